@@ -1,0 +1,75 @@
+// The public records as C and C++ see them, and the compatibility entry
+// points through the exported interface.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "ndx4base.h"
+
+extern "C" size_t c_status_size(void);
+extern "C" size_t c_status_offset(int field);
+
+namespace {
+
+TEST(StatusRecord, LayoutIsTheSameInCAndCpp) {
+    // Offsets of the 488-byte record: two 32-bit codes, two note bytes and
+    // two alignment bytes, two 224-byte names, errno, errvalue, 20 reserved.
+    const std::size_t expected[] = {0, 4, 8, 9, 12, 236, 460, 464, 468};
+    EXPECT_EQ(c_status_size(), 488u);
+    for (int field = 0; field < 9; ++field) EXPECT_EQ(c_status_offset(field), expected[field]) << field;
+}
+
+NDXStatus garbageStatus() {
+    NDXStatus st;
+    std::memset(&st, 0xA5, sizeof st);
+    return st;
+}
+
+TEST(CompatibilityEntryPoints, ReportNotSupportedWithTheirOwnErrcode) {
+    NDXStatus st = garbageStatus();
+    EXPECT_EQ(NDXcreateIndexPluralDoc(reinterpret_cast<void *>(0x1234), 7, "x", nullptr, &st), -1);
+    EXPECT_EQ(st.retcode, 50);
+    EXPECT_EQ(st.errcode, 1229);
+
+    st = garbageStatus();
+    EXPECT_EQ(NDXcreateItemIndexPluralDoc(nullptr, -3, nullptr, "y", &st), -1);
+    EXPECT_EQ(st.retcode, 50);
+    EXPECT_EQ(st.errcode, 1230);
+
+    st = garbageStatus();
+    NDXcreateIndexLastMerge(nullptr, nullptr, nullptr, &st);
+    EXPECT_EQ(st.retcode, 50);
+    EXPECT_EQ(st.errcode, 1227);
+
+    st = garbageStatus();
+    NDXcreateIndexTermMerge(nullptr, nullptr, nullptr, &st);
+    EXPECT_EQ(st.retcode, 50);
+    EXPECT_EQ(st.errcode, 1228);
+    // Everything but the two codes was cleared.
+    NDXStatus expected;
+    std::memset(&expected, 0, sizeof expected);
+    expected.retcode = 50;
+    expected.errcode = 1228;
+    EXPECT_EQ(std::memcmp(&st, &expected, sizeof st), 0);
+}
+
+TEST(GetMessage, WritesNoMoreThanTheDocumentedBuffer) {
+    NDXStatus st{};
+    st.retcode = 9;
+    std::memset(st.errfname1, 'a', sizeof st.errfname1 - 1);
+    std::memset(st.errfname2, 'b', sizeof st.errfname2 - 1);
+    st.errcode = -2147483647 - 1;
+    st.system_errno = -2147483647 - 1;
+    char buffer[NDX_MESSAGE_BUFFER_SIZE + 16];
+    std::memset(buffer, 0x7E, sizeof buffer);
+    NDXgetMessage(1, &st, buffer);
+    const std::size_t len = std::strlen(buffer);
+    EXPECT_LT(len, static_cast<std::size_t>(NDX_MESSAGE_BUFFER_SIZE));
+    for (std::size_t i = NDX_MESSAGE_BUFFER_SIZE; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0x7E);
+    // Both names made it into the text whole.
+    EXPECT_NE(std::string(buffer).find(std::string(223, 'a')), std::string::npos);
+    EXPECT_NE(std::string(buffer).find(std::string(223, 'b')), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Error codes of the storage sites that the interface leaves open, taken
+// from the storage range 4400-4799 of frame/errcodes.h. Each site has its
+// own number.
+#ifndef NDX_STORAGE_STORAGE_ERRCODES_H
+#define NDX_STORAGE_STORAGE_ERRCODES_H
+
+#include <cstdint>
+
+namespace ndx::errcode {
+
+// Descriptors and paths.
+inline constexpr int32_t kDescriptorNameIncorrect = 4400;
+inline constexpr int32_t kPathTooLong = 4401;
+
+// Key file layout and records.
+inline constexpr int32_t kKeyCountsContradict = 4410;
+inline constexpr int32_t kKeyRegionBeyondFile = 4411;
+inline constexpr int32_t kKeyContinuationEof = 4412;
+inline constexpr int32_t kKeyContinuationMismatch = 4413;
+inline constexpr int32_t kKeyStrayContinuation = 4414;
+inline constexpr int32_t kKeyLengthMismatch = 4415;
+inline constexpr int32_t kKeyTooLong = 4416;
+inline constexpr int32_t kKeyGroupOrder = 4417;
+inline constexpr int32_t kKeyFileClose = 4418;
+inline constexpr int32_t kDirectoryRegionBeyondFile = 4419;
+inline constexpr int32_t kDocTableRegionBeyondFile = 4420;
+inline constexpr int32_t kDocTableSeek = 4421;
+inline constexpr int32_t kDocTableRead = 4422;
+inline constexpr int32_t kDocTableMemory = 4423;
+inline constexpr int32_t kDocTableNotAtEnd = 4424;
+inline constexpr int32_t kDocTableSeekEnd = 4425;
+inline constexpr int32_t kDocTableWrite = 4426;
+inline constexpr int32_t kKeySeekForWrite = 4427;
+inline constexpr int32_t kHeaderEof = 4428;
+inline constexpr int32_t kKeyKindMismatch = 4429;
+inline constexpr int32_t kDirectoryBuildRead = 4430;
+inline constexpr int32_t kFindKindUnknown = 4431;
+
+// Posting data.
+inline constexpr int32_t kChunkBeyondRange = 4440;
+inline constexpr int32_t kChunkDocnoOverflow = 4441;
+inline constexpr int32_t kPositionTruncated = 4442;
+inline constexpr int32_t kPositionOverflow = 4443;
+inline constexpr int32_t kChunkDocnoOrder = 4444;
+inline constexpr int32_t kChunkTooLong = 4445;
+inline constexpr int32_t kPositionOrder = 4446;
+inline constexpr int32_t kPostingRangeBeyondFile = 4447;
+inline constexpr int32_t kPostingOpen = 4448;
+inline constexpr int32_t kPostingSeek = 4449;
+inline constexpr int32_t kPostingRead = 4450;
+inline constexpr int32_t kPostingWrite = 4451;
+inline constexpr int32_t kPostingClose = 4452;
+inline constexpr int32_t kPostingMemory = 4453;
+inline constexpr int32_t kChunkHeaderTruncated = 4454;
+inline constexpr int32_t kPostingTell = 4455;
+
+// Deletion lists and stop-word files.
+inline constexpr int32_t kDeletionCountBeyondFile = 4470;
+inline constexpr int32_t kStopWordOpen = 4471;
+inline constexpr int32_t kStopWordRead = 4472;
+inline constexpr int32_t kStopWordWrite = 4473;
+inline constexpr int32_t kStopWordClose = 4474;
+inline constexpr int32_t kStopWordFormat = 4475;
+inline constexpr int32_t kStopWordTooLarge = 4476;
+
+// Opening an index and maintenance.
+inline constexpr int32_t kMainHalfMissing = 4490;
+inline constexpr int32_t kPartMissing = 4491;
+inline constexpr int32_t kSupplementaryMissing = 4492;
+inline constexpr int32_t kHalfDirectoryRemove = 4493;
+inline constexpr int32_t kDeletionDirectoryRemove = 4494;
+inline constexpr int32_t kIndexDirectoryRemove = 4495;
+inline constexpr int32_t kMoveRemoveTarget = 4496;
+inline constexpr int32_t kMoveRemoveSource = 4497;
+inline constexpr int32_t kMoveDeleteSourceHalf = 4498;
+inline constexpr int32_t kNoPartToCopy = 4499;
+inline constexpr int32_t kXIndexHeaderVersion = 4500;
+inline constexpr int32_t kSuppHeaderVersion = 4501;
+
+}  // namespace ndx::errcode
+
+#endif  // NDX_STORAGE_STORAGE_ERRCODES_H

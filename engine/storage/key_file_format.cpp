@@ -83,6 +83,8 @@ KeyFileHeader newKeyFileHeader(uint8_t separator_type_byte) {
     KeyFileHeader h;
     std::memset(&h, 0, sizeof h);
     std::memcpy(h.version, kVersionTag, sizeof kVersionTag);
+    h.highest_last_docno = -1;
+    h.highest_docno = -1;
     for (std::size_t i = 0; i < kSeparatorSlots; ++i) {
         KeyRecord &slot = h.slots[i];
         slot.kind = separator_type_byte;

@@ -216,8 +216,8 @@ ContinuationRecord decodeContinuationRecord(const uint8_t *raw);
 // True when c is continuation number index of a key of n records.
 bool isContinuationOf(const ContinuationRecord &c, std::size_t n, std::size_t index);
 
-// A header with the version tag, every count 0 and the separator slots
-// empty: kind type_byte, key {i, 0, 0, 0, 0, 0}, offset 0, last document -1.
+// A header with the version tag, every count 0, no document yet (the
+// highest document numbers -1) and the separator slots empty: kind type_byte, key {i, 0, 0, 0, 0, 0}, offset 0, last document -1.
 KeyFileHeader newKeyFileHeader(uint8_t separator_type_byte);
 
 // Raises 18 (or 23 for a missing version tag) when two headers do not

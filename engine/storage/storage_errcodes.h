@@ -62,6 +62,7 @@ inline constexpr int32_t kStopWordWrite = 4473;
 inline constexpr int32_t kStopWordClose = 4474;
 inline constexpr int32_t kStopWordFormat = 4475;
 inline constexpr int32_t kStopWordTooLarge = 4476;
+inline constexpr int32_t kStopWordMemory = 4477;
 
 // Opening an index and maintenance.
 inline constexpr int32_t kMainHalfMissing = 4490;
@@ -76,6 +77,7 @@ inline constexpr int32_t kMoveDeleteSourceHalf = 4498;
 inline constexpr int32_t kNoPartToCopy = 4499;
 inline constexpr int32_t kXIndexHeaderVersion = 4500;
 inline constexpr int32_t kSuppHeaderVersion = 4501;
+inline constexpr int32_t kDeletionDirectoryCreate = 4502;
 
 }  // namespace ndx::errcode
 

@@ -1,0 +1,81 @@
+#include "storage/index_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "frame/seg_stream.h"
+#include "frame/status.h"
+#include "storage/storage_errcodes.h"
+
+namespace ndx {
+namespace {
+
+constexpr int32_t kIndexDirectoryCreate = 3405;
+constexpr int32_t kHalfDirectoryCreate = 3401;
+constexpr int32_t kCopyOpenSource = 228;
+constexpr int32_t kCopyOpenTarget = 229;
+constexpr int32_t kCopyRead = 230;
+constexpr int32_t kCopyWrite = 231;
+constexpr int32_t kCopyClose = 247;
+constexpr mode_t kDirectoryMode = 0777;
+
+}  // namespace
+
+void makeDirectory(const std::string &path, int32_t errcode, bool must_be_new) {
+    if (::mkdir(path.c_str(), kDirectoryMode) == 0) return;
+    const int err = errno;
+    if (err == EEXIST && !must_be_new) return;
+    failFile(kDirCreateError, errcode, path, err);
+}
+
+void createIndexDirectories(const FileSet &fs) {
+    makeDirectory(buildPath(fs, selector::kIndexDirectory), kIndexDirectoryCreate);
+    makeDirectory(buildPath(fs, selector::kHalfDirectory), kHalfDirectoryCreate);
+}
+
+void copyFile(const std::string &from, const std::string &to) {
+    int err = 0;
+    auto source = SegStream::open(from, "rb", &err);
+    if (!source) failFile(kOpenError, kCopyOpenSource, from, err);
+    auto target = SegStream::open(to, "wb", &err);
+    if (!target) failFile(kOpenError, kCopyOpenTarget, to, err);
+    std::vector<uint8_t> chunk(kCopyChunkSize);
+    for (;;) {
+        const std::size_t got = source->read(chunk.data(), 1, chunk.size());
+        if (source->error() != 0) failFile(kReadError, kCopyRead, from, source->error());
+        if (got == 0) break;
+        if (target->write(chunk.data(), 1, got) != got) failFile(kWriteError, kCopyWrite, to, target->error());
+    }
+    if (const int close_err = source->close(); close_err != 0) failFile(kCloseError, kCopyClose, from, close_err);
+    if (const int close_err = target->close(); close_err != 0) failFile(kCloseError, kCopyClose, to, close_err);
+}
+
+void removeIfExists(const std::string &path, int32_t errcode) {
+    if (!pathExists(path)) return;
+    if (const int err = SegStream::remove(path); err != 0 && err != ENOENT) failFile(kDeleteError, errcode, path, err);
+}
+
+void removeDirectory(const std::string &path, int32_t errcode, DirectoryRemoval mode) {
+    if (::rmdir(path.c_str()) == 0) return;
+    const int err = errno;
+    const bool still_full = err == ENOTEMPTY || err == EEXIST;
+    if (err == ENOENT || (still_full && mode == DirectoryRemoval::kIfEmpty)) return;
+    failFile(kDirRemoveError, errcode, path, err);
+}
+
+void renamePath(const std::string &from, const std::string &to, int32_t errcode) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) failRename(errcode, from, to, errno);
+}
+
+void moveFile(const std::string &from, const std::string &to) {
+    removeIfExists(to, errcode::kMoveRemoveTarget);
+    if (std::rename(from.c_str(), to.c_str()) == 0) return;
+    copyFile(from, to);
+    removeIfExists(from, errcode::kMoveRemoveSource);
+}
+
+}  // namespace ndx

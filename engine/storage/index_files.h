@@ -1,0 +1,48 @@
+// File-system steps on the files of an index: creating its directories,
+// copying a file in chunks, moving a file, and removing files and
+// directories that may or may not be there. Files are segmented streams, so
+// each step handles an ordinary file and a piece directory alike.
+#ifndef NDX_STORAGE_INDEX_FILES_H
+#define NDX_STORAGE_INDEX_FILES_H
+
+#include <cstdint>
+#include <string>
+
+#include "storage/file_set.h"
+
+namespace ndx {
+
+inline constexpr std::size_t kCopyChunkSize = 8192;
+
+// Creates the index directory (140/3405) and the descriptor's half
+// directory (140/3401) when they are missing.
+void createIndexDirectories(const FileSet &fs);
+
+// Creates one directory; an existing one is fine unless must_be_new.
+// Failure: 140 with errcode, the path and errno.
+void makeDirectory(const std::string &path, int32_t errcode, bool must_be_new = false);
+
+// Copies a stream in 8192-byte chunks into a new stream at to: open 3/228
+// and 3/229, read 4/230, write 5/231, close 10/247.
+void copyFile(const std::string &from, const std::string &to);
+
+// Removes a file or piece directory when it exists (8/errcode otherwise).
+void removeIfExists(const std::string &path, int32_t errcode);
+
+enum class DirectoryRemoval {
+    kMustSucceed,  // a directory that still holds something is a failure
+    kIfEmpty,      // a directory that still holds something stays
+};
+// Removes a directory when it exists: 141/errcode on failure.
+void removeDirectory(const std::string &path, int32_t errcode, DirectoryRemoval mode);
+
+// Renames a file or directory: 9/errcode with both paths.
+void renamePath(const std::string &from, const std::string &to, int32_t errcode);
+
+// Moves one file: removes the target, renames the source onto it and, when
+// the rename fails (another file system), copies and removes the source.
+void moveFile(const std::string &from, const std::string &to);
+
+}  // namespace ndx
+
+#endif  // NDX_STORAGE_INDEX_FILES_H

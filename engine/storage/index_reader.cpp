@@ -1,0 +1,76 @@
+#include "storage/index_reader.h"
+
+#include <cstring>
+
+#include "frame/status.h"
+#include "storage/storage_errcodes.h"
+
+namespace ndx {
+namespace {
+
+constexpr int32_t kNameSite = 101;
+constexpr int32_t kAlternateSite = 104;
+constexpr int32_t kVersionSite = 232;
+
+OpenPair openPair(FileSet fs, DirectoryCache *cache) {
+    KeyFile keys = KeyFile::open(fs, "rb");
+    const KeyFileHeader header = keys.readHeader();
+    if (std::memcmp(header.version, kVersionTag, sizeof kVersionTag) != 0) {
+        failFile(kVersionMismatch, kVersionSite, keys.path(), 0);
+    }
+    fs.storage_flags = header.storage_flags;
+    fs.block_kb = {header.sb_block_kb, header.nd_block_kb, header.lf_block_kb};
+
+    std::shared_ptr<const FirstCharDirectory> directory = cache ? cache->find(keys.path(), header) : nullptr;
+    if (!directory) {
+        directory = std::make_shared<const FirstCharDirectory>(keys.readFirstCharDirectory(header));
+        if (cache) cache->remember(keys.path(), header, directory);
+    }
+    std::optional<PostingFile> postings;
+    if ((fs.storage_flags & kStoredInBlocks) == 0) postings.emplace(PostingFile::open(fs, "rb"));
+    return OpenPair{std::move(fs), std::move(keys), header, std::move(directory), std::move(postings)};
+}
+
+// Opens one half, or nothing when its key file is missing.
+std::optional<OpenHalf> openHalf(const std::string &name, const std::string &directory_string, int32_t generation,
+                                 const PartSpec &part, DirectoryCache *cache) {
+    FileSet primary = makeFileSet(name, directory_string, generation, kPrimaryPair, part);
+    if (!fileExists(primary, selector::kKeyFile)) return std::nullopt;
+    OpenHalf half{openPair(primary, cache), std::nullopt, loadDeletionList(primary)};
+    const KeyFileHeader &h = half.primary.header;
+    if (h.v_key_count > h.x_passed_count) {
+        FileSet xindex = makeFileSet(name, directory_string, generation, kXIndexPair, part);
+        xindex.key_switch = primary.key_switch;
+        half.xindex.emplace(openPair(std::move(xindex), cache));
+    }
+    return half;
+}
+
+}  // namespace
+
+std::shared_ptr<const FirstCharDirectory> DirectoryCache::find(const std::string &path, const KeyFileHeader &h) const {
+    const auto it = entries_.find(path);
+    if (it == entries_.end() || std::memcmp(&it->second.header, &h, sizeof h) != 0) return nullptr;
+    return it->second.directory;
+}
+
+void DirectoryCache::remember(const std::string &path, const KeyFileHeader &h,
+                              std::shared_ptr<const FirstCharDirectory> d) {
+    entries_[path] = Entry{h, std::move(d)};
+}
+
+IndexReader IndexReader::open(const std::string &idxname, const std::string &directory_string, const PartSpec &part,
+                              DirectoryCache *cache) {
+    if (idxname.size() > kMaxIndexNameLength || !isSafeIndexName(idxname)) fail(kIndexNameError, kNameSite);
+    const std::size_t tab = directory_string.find('\t');
+    if (tab != std::string::npos && directory_string.size() - tab - 1 > kMaxDirectoryLength) {
+        fail(kNameTooLong, kAlternateSite);
+    }
+    IndexReader reader;
+    reader.main_ = openHalf(idxname, directory_string, kMainHalf, part, cache);
+    if (!reader.main_) fail(kIndexMissing, errcode::kMainHalfMissing);
+    reader.supp_ = openHalf(idxname, directory_string, kSuppHalf, part, cache);
+    return reader;
+}
+
+}  // namespace ndx

@@ -1,0 +1,74 @@
+// Opening an index part for reading (search, key information, iterators):
+// both halves, each with its primary pair, its X-index pair when the half
+// has word keys that the X-index covers, and its deletion list.
+#ifndef NDX_STORAGE_INDEX_READER_H
+#define NDX_STORAGE_INDEX_READER_H
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/deletion_list.h"
+#include "storage/file_set.h"
+#include "storage/key_file.h"
+#include "storage/posting_file.h"
+
+namespace ndx {
+
+using FirstCharDirectory = std::vector<FirstCharEntry>;
+
+// First-character directories of key files read before, kept by a caller
+// (a search handle) that opens the same index again: a file whose header
+// is unchanged reuses its directory instead of reading it anew.
+class DirectoryCache {
+public:
+    std::shared_ptr<const FirstCharDirectory> find(const std::string &path, const KeyFileHeader &h) const;
+    void remember(const std::string &path, const KeyFileHeader &h, std::shared_ptr<const FirstCharDirectory> d);
+
+private:
+    struct Entry {
+        KeyFileHeader header;
+        std::shared_ptr<const FirstCharDirectory> directory;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
+// One open key file with what a reader needs of it. The posting file is
+// absent when the pair keeps its postings in block files.
+struct OpenPair {
+    FileSet fs;
+    KeyFile keys;
+    KeyFileHeader header;
+    std::shared_ptr<const FirstCharDirectory> directory;
+    std::optional<PostingFile> postings;
+};
+
+struct OpenHalf {
+    OpenPair primary;
+    std::optional<OpenPair> xindex;
+    DeletionList deleted;
+};
+
+class IndexReader {
+public:
+    // Opens both halves of a part: 29/101 for an index name that is not 1 to
+    // 63 bytes or leaves its directory, 35/104 for an alternate directory of
+    // 128 bytes or more, 20 when the main half does not exist, 23/232 for a
+    // key file without the version tag. A missing supplementary half is
+    // simply absent.
+    static IndexReader open(const std::string &idxname, const std::string &directory_string, const PartSpec &part,
+                            DirectoryCache *cache = nullptr);
+
+    OpenHalf &mainHalf() { return *main_; }
+    OpenHalf *supplementaryHalf() { return supp_ ? &*supp_ : nullptr; }
+
+private:
+    std::optional<OpenHalf> main_;
+    std::optional<OpenHalf> supp_;
+};
+
+}  // namespace ndx
+
+#endif  // NDX_STORAGE_INDEX_READER_H

@@ -1,0 +1,349 @@
+#include "storage/maintenance.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frame/status.h"
+#include "frame/trace.h"
+#include "storage/index_files.h"
+#include "storage/storage_errcodes.h"
+
+namespace ndx {
+namespace {
+
+constexpr int32_t kDeleteNullArgument = 2322;
+constexpr int32_t kDeleteNameSite = 420;
+constexpr int32_t kDeleteDirectorySite = 421;
+constexpr int32_t kNoPartSelected = 1630;
+constexpr int32_t kMoveNullArgument = 2323;
+constexpr int32_t kMoveNameSite = 1233;
+constexpr int32_t kMoveDirectorySite = 1234;
+constexpr int32_t kMoveFunctionSite = 2324;
+constexpr int32_t kRenameNoPart = 2312;
+constexpr int32_t kRenameTargetExists = 2313;
+constexpr int32_t kRenameFailed = 2314;
+constexpr int32_t kCopyNameSite = 2315;
+constexpr int32_t kCopyDirectorySite = 2316;
+constexpr int32_t kCopyNewDirectorySite = 2317;
+constexpr int32_t kCopyPartMissing = 2318;
+constexpr int32_t kCopyTargetExists = 2319;
+constexpr int32_t kPartTargetExists = 459;
+constexpr int32_t kHalfRenameSite = 1806;
+constexpr int32_t kDeletionRenameSite = 1807;
+constexpr int32_t kBlockFileDelete = 3091;
+constexpr int32_t kStopWordDelete = 2113;
+constexpr int32_t kDeletionListDelete = 2116;
+constexpr int32_t kIndexDirectoryCreate = 3405;
+
+// The files of a half directory, in the order they are deleted.
+struct HalfFile {
+    uint8_t sel;
+    int32_t delete_code;
+};
+constexpr HalfFile kHalfDirectoryFiles[] = {
+    {selector::kKeyFile, 2304},
+    {selector::kPostingFile, 2305},
+    {selector::kSbFile | selector::kFreeList, 2306},
+    {selector::kNdFile | selector::kFreeList, 2307},
+    {selector::kLfFile | selector::kFreeList, 2331},
+};
+constexpr uint8_t kBlockFiles[] = {selector::kSbFile, selector::kNdFile, selector::kLfFile};
+
+// Only the text part keeps stop words.
+bool isTextPart(std::string_view prefix) { return prefix == kTextPart.prefix; }
+
+// The delete function bit of kParts[i].
+uint8_t deleteBitOf(std::size_t part_index) { return static_cast<uint8_t>(1u << part_index); }
+
+void checkIndexName(const char *name, int32_t errcode) {
+    if (std::strlen(name) > kMaxIndexNameLength || !isSafeIndexName(name)) fail(kIndexNameError, errcode);
+}
+
+void checkDirectory(const char *directory, int32_t errcode) {
+    if (std::strlen(directory) > kMaxDirectoryLength) fail(kNameTooLong, errcode);
+}
+
+void traceNames(std::string_view title, const std::string &name, const std::string &directory,
+                const std::string &new_name, const std::string &new_directory) {
+    trace::title(title);
+    trace::string("idxname", name.c_str());
+    trace::string("idxdir", directory.c_str());
+    trace::string("newname", new_name.c_str());
+    trace::string("newdir", new_directory.c_str());
+}
+
+FileSet withPair(FileSet fs, uint8_t pair) {
+    fs.pair = pair;
+    return fs;
+}
+
+HalfFiles bothPairs(const FileSet &fs) { return {withPair(fs, kPrimaryPair), withPair(fs, kXIndexPair)}; }
+
+std::string indexDirectoryOf(const std::string &name, const std::string &directory) {
+    return buildPath(makeFileSet(name, directory, kMainHalf, kPrimaryPair, kTextPart), selector::kIndexDirectory);
+}
+
+// Copies one file of a descriptor onto the same file of another, when it exists.
+bool copyIfExists(FileSet &from, const FileSet &to, uint8_t sel) {
+    if (!fileExists(from, sel)) return false;
+    copyFile(buildPath(from, sel), buildPath(to, sel));
+    return true;
+}
+
+// The files of one pair as a part copy takes them: the key file, then the
+// posting file or, without one, the block files and their free-block lists.
+void copyPairFiles(FileSet &from, const FileSet &to) {
+    copyIfExists(from, to, selector::kKeyFile);
+    if (copyIfExists(from, to, selector::kPostingFile)) return;
+    for (uint8_t block : kBlockFiles) {
+        copyIfExists(from, to, block);
+        copyIfExists(from, to, block | selector::kFreeList);
+    }
+}
+
+void copyDeletionList(FileSet &from, const FileSet &to) {
+    if (!fileExists(from, selector::kDeletionList)) return;
+    makeDirectory(buildPath(to, selector::kDeletionDirectory), errcode::kDeletionDirectoryCreate);
+    copyFile(buildPath(from, selector::kDeletionList), buildPath(to, selector::kDeletionList));
+}
+
+// Creates the target index directory, which must not exist yet, and copies
+// every part that exists into it.
+uint8_t copyIndex(const std::string &name, const std::string &directory, const std::string &new_name,
+                  const std::string &new_directory) {
+    const std::string target = indexDirectoryOf(new_name, new_directory);
+    makeDirectory(target, kCopyTargetExists, true);
+    uint8_t copied = 0;
+    std::optional<CNdxException> missing;
+    for (const PartSpec &part : kParts) {
+        try {
+            copyPart(name, directory, new_name, new_directory, part);
+            copied |= part.processed_bit;
+        } catch (const CNdxException &e) {
+            if (e.status().retcode != kIndexMissing) throw;
+            missing = e;
+        }
+    }
+    if (copied == 0) {
+        removeDirectory(target, errcode::kIndexDirectoryRemove, DirectoryRemoval::kIfEmpty);
+        throw *missing;
+    }
+    return copied;
+}
+
+}  // namespace
+
+HalfFiles halfFiles(const std::string &name, const std::string &directory, int32_t generation, const PartSpec &part) {
+    return {makeFileSet(name, directory, generation, kPrimaryPair, part),
+            makeFileSet(name, directory, generation, kXIndexPair, part)};
+}
+
+void deleteHalfFiles(HalfFiles &half) {
+    for (FileSet *fs : {&half.primary, &half.xindex}) {
+        for (const HalfFile &file : kHalfDirectoryFiles) removeIfExists(buildPath(*fs, file.sel), file.delete_code);
+    }
+    removeDirectory(buildPath(half.primary, selector::kHalfDirectory), errcode::kHalfDirectoryRemove,
+                    DirectoryRemoval::kMustSucceed);
+}
+
+void deleteHalf(HalfFiles &half, bool main_half) {
+    deleteHalfFiles(half);
+    removeIfExists(buildPath(half.primary, selector::kDeletionList), kDeletionListDelete);
+    if (!main_half) return;
+    for (FileSet *fs : {&half.primary, &half.xindex}) {
+        for (uint8_t block : kBlockFiles) removeIfExists(buildPath(*fs, block), kBlockFileDelete);
+    }
+    if (isTextPart(half.primary.part_prefix)) {
+        removeIfExists(buildPath(half.primary, selector::kStopWords), kStopWordDelete);
+    }
+}
+
+void deletePart(const std::string &name, const std::string &directory, const PartSpec &part, bool supplementary_only) {
+    HalfFiles main_half = halfFiles(name, directory, kMainHalf, part);
+    HalfFiles supp_half = halfFiles(name, directory, kSuppHalf, part);
+    if (!fileExists(main_half.primary, selector::kKeyFile)) fail(kIndexMissing, errcode::kPartMissing);
+    if (!supplementary_only) deleteHalf(main_half, true);
+    if (fileExists(supp_half.primary, selector::kKeyFile)) {
+        deleteHalf(supp_half, false);
+    } else if (supplementary_only) {
+        fail(kIndexMissing, errcode::kSupplementaryMissing);
+    }
+    removeDirectory(buildPath(main_half.primary, selector::kDeletionDirectory), errcode::kDeletionDirectoryRemove,
+                    DirectoryRemoval::kIfEmpty);
+    removeDirectory(buildPath(main_half.primary, selector::kIndexDirectory), errcode::kIndexDirectoryRemove,
+                    DirectoryRemoval::kIfEmpty);
+}
+
+uint8_t deleteIndex(uint8_t function, const char *idxname, const char *idxdir) {
+    if (idxname == nullptr || idxdir == nullptr) fail(kParameterError, kDeleteNullArgument);
+    checkIndexName(idxname, kDeleteNameSite);
+    checkDirectory(idxdir, kDeleteDirectorySite);
+    trace::title("NDX_deleteIndex start");
+    trace::param("func", &function, sizeof function);
+    trace::string("idxname", idxname);
+    trace::string("idxdir", idxdir);
+    if (function == kDeleteSupplementaryOnly) function = kDeleteText | kDeleteItem | kDeleteSupplementaryOnly;
+    if ((function & (kDeleteText | kDeleteItem)) == 0) fail(kParameterError, kNoPartSelected);
+
+    uint8_t deleted = 0;
+    std::optional<CNdxException> missing;
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        if ((function & deleteBitOf(i)) == 0) continue;
+        try {
+            deletePart(idxname, idxdir, kParts[i], (function & kDeleteSupplementaryOnly) != 0);
+            deleted |= kParts[i].processed_bit;
+        } catch (const CNdxException &e) {
+            if (e.status().retcode != kIndexMissing) throw;
+            if (!missing) missing = e;
+        }
+    }
+    if (deleted == 0) throw *missing;
+    return deleted;
+}
+
+uint8_t renameIndexDirectory(const std::string &name, const std::string &directory, const std::string &new_name,
+                             const std::string &new_directory) {
+    traceNames("NDX_renameIndex start", name, directory, new_name, new_directory);
+    uint8_t found = 0;
+    for (const PartSpec &part : kParts) {
+        FileSet fs = makeFileSet(name, directory, kMainHalf, kPrimaryPair, part);
+        if (fileExists(fs, selector::kKeyFile)) found |= part.processed_bit;
+    }
+    if (found == 0) fail(kIndexMissing, kRenameNoPart);
+    const std::string from = indexDirectoryOf(name, directory);
+    const std::string to = indexDirectoryOf(new_name, new_directory);
+    if (pathExists(to)) failFile(kDirCreateError, kRenameTargetExists, to, EEXIST);
+    renamePath(from, to, kRenameFailed);
+    trace::title("NDX_renameIndex end");
+    return found;
+}
+
+void renameIndexPart(const std::string &name, const std::string &directory, const std::string &new_name,
+                     const std::string &new_directory, const PartSpec &part) {
+    traceNames("NDX_renameIndex start", name, directory, new_name, new_directory);
+    auto refuse_existing = [](const std::string &from, const std::string &to) {
+        if (pathExists(to)) failRename(kPartTargetExists, from, to, EEXIST);
+    };
+    std::vector<std::pair<FileSet, FileSet>> halves;
+    for (int32_t generation : {kMainHalf, kSuppHalf}) {
+        FileSet from = makeFileSet(name, directory, generation, kPrimaryPair, part);
+        FileSet to = makeFileSet(new_name, new_directory, generation, kPrimaryPair, part);
+        if (!pathExists(buildPath(from, selector::kHalfDirectory))) continue;
+        refuse_existing(buildPath(from, selector::kHalfDirectory), buildPath(to, selector::kHalfDirectory));
+        halves.emplace_back(std::move(from), std::move(to));
+    }
+    if (halves.empty()) fail(kIndexMissing, errcode::kPartMissing);
+    FileSet &from = halves.front().first;
+    FileSet &to = halves.front().second;
+    const bool has_deletions = pathExists(buildPath(from, selector::kDeletionDirectory));
+    if (has_deletions) {
+        refuse_existing(buildPath(from, selector::kDeletionDirectory), buildPath(to, selector::kDeletionDirectory));
+    }
+
+    makeDirectory(buildPath(to, selector::kIndexDirectory), kIndexDirectoryCreate);
+    for (const auto &[half_from, half_to] : halves) renameHalfDirectory(half_from, half_to);
+    if (has_deletions) renameDeletionDirectory(from, to);
+    for (uint8_t pair : {kPrimaryPair, kXIndexPair}) {
+        FileSet pair_from = withPair(from, pair);
+        for (uint8_t block : kBlockFiles) {
+            if (fileExists(pair_from, block)) moveFile(buildPath(pair_from, block), buildPath(withPair(to, pair), block));
+        }
+    }
+    if (isTextPart(part.prefix) && fileExists(from, selector::kStopWords) && !pathExists(buildPath(to, selector::kStopWords))) {
+        moveFile(buildPath(from, selector::kStopWords), buildPath(to, selector::kStopWords));
+    }
+    trace::title("NDX_renameIndex end");
+}
+
+void copyPart(const std::string &name, const std::string &directory, const std::string &new_name,
+              const std::string &new_directory, const PartSpec &part) {
+    traceNames("NDX_copyIndex start", name, directory, new_name, new_directory);
+    if (name.size() > kMaxIndexNameLength || new_name.size() > kMaxIndexNameLength || !isSafeIndexName(name) ||
+        !isSafeIndexName(new_name)) {
+        fail(kIndexNameError, kCopyNameSite);
+    }
+    if (directory.size() > kMaxDirectoryLength) fail(kNameTooLong, kCopyDirectorySite);
+    if (new_directory.size() > kMaxDirectoryLength) fail(kNameTooLong, kCopyNewDirectorySite);
+
+    FileSet main_primary = makeFileSet(name, directory, kMainHalf, kPrimaryPair, part);
+    if (!fileExists(main_primary, selector::kKeyFile)) fail(kIndexMissing, kCopyPartMissing);
+    for (int32_t generation : {kMainHalf, kSuppHalf}) {
+        HalfFiles from = halfFiles(name, directory, generation, part);
+        const HalfFiles to = halfFiles(new_name, new_directory, generation, part);
+        for (auto [pair_from, pair_to] : {std::pair{&from.primary, &to.primary}, std::pair{&from.xindex, &to.xindex}}) {
+            if (!fileExists(*pair_from, selector::kKeyFile)) continue;
+            createIndexDirectories(*pair_to);
+            copyPairFiles(*pair_from, *pair_to);
+            if (pair_from->pair == kPrimaryPair) copyDeletionList(*pair_from, *pair_to);
+        }
+    }
+    trace::title("NDX_copyIndex end");
+}
+
+uint8_t moveIndex(char function, const char *idxname, const char *idxdir, const char *targetname) {
+    if (idxname == nullptr || idxdir == nullptr || targetname == nullptr) fail(kParameterError, kMoveNullArgument);
+    const bool rename_only = function == 'R';
+    const bool to_directory = function == 'C' || function == 'M';
+    checkIndexName(idxname, kMoveNameSite);
+    if (rename_only) checkIndexName(targetname, kMoveNameSite);
+    checkDirectory(idxdir, kMoveDirectorySite);
+    if (to_directory) checkDirectory(targetname, kMoveDirectorySite);
+    if (!rename_only && !to_directory) fail(kParameterError, kMoveFunctionSite);
+
+    const std::string new_name = rename_only ? targetname : idxname;
+    const std::string new_directory = rename_only ? idxdir : targetname;
+    if (function != 'C') {
+        try {
+            return renameIndexDirectory(idxname, idxdir, new_name, new_directory);
+        } catch (const CNdxException &e) {
+            if (e.status().retcode != kRenameError) throw;
+        }
+    }
+    const uint8_t copied = copyIndex(idxname, idxdir, new_name, new_directory);
+    if (function != 'C') deleteIndex(kDeleteText | kDeleteItem, idxname, idxdir);
+    return copied;
+}
+
+void moveFileSet(const FileSet &from, const FileSet &to) {
+    FileSet source = from;
+    if (from.generation >= kOldMainHalf) {
+        if (to.generation < kWorkPair) createIndexDirectories(to);
+        for (uint8_t sel : {selector::kKeyFile, selector::kPostingFile}) {
+            if (fileExists(source, sel)) moveFile(buildPath(source, sel), buildPath(to, sel));
+        }
+        return;
+    }
+    const std::string from_dir = buildPath(from, selector::kHalfDirectory);
+    if (!pathExists(from_dir)) {
+        for (uint8_t block : kBlockFiles) {
+            if (fileExists(source, block)) moveFile(buildPath(source, block), buildPath(to, block));
+        }
+        return;
+    }
+    HalfFiles target = bothPairs(to);
+    deleteHalfFiles(target);
+    makeDirectory(buildPath(to, selector::kIndexDirectory), kIndexDirectoryCreate);
+    if (std::rename(from_dir.c_str(), buildPath(to, selector::kHalfDirectory).c_str()) == 0) return;
+    createIndexDirectories(to);
+    HalfFiles origin = bothPairs(from);
+    for (auto [pair_from, pair_to] : {std::pair{&origin.primary, &target.primary}, std::pair{&origin.xindex, &target.xindex}}) {
+        for (const HalfFile &file : kHalfDirectoryFiles) copyIfExists(*pair_from, *pair_to, file.sel);
+    }
+    deleteHalfFiles(origin);
+}
+
+void renameHalfDirectory(const FileSet &from, const FileSet &to) {
+    renamePath(buildPath(from, selector::kHalfDirectory), buildPath(to, selector::kHalfDirectory), kHalfRenameSite);
+}
+
+void renameDeletionDirectory(const FileSet &from, const FileSet &to) {
+    renamePath(buildPath(from, selector::kDeletionDirectory), buildPath(to, selector::kDeletionDirectory),
+               kDeletionRenameSite);
+}
+
+}  // namespace ndx

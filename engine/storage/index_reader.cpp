@@ -12,6 +12,8 @@ constexpr int32_t kNameSite = 101;
 constexpr int32_t kAlternateSite = 104;
 constexpr int32_t kVersionSite = 232;
 
+}  // namespace
+
 OpenPair openPair(FileSet fs, DirectoryCache *cache) {
     KeyFile keys = KeyFile::open(fs, "rb");
     const KeyFileHeader header = keys.readHeader();
@@ -30,6 +32,14 @@ OpenPair openPair(FileSet fs, DirectoryCache *cache) {
     if ((fs.storage_flags & kStoredInBlocks) == 0) postings.emplace(PostingFile::open(fs, "rb"));
     return OpenPair{std::move(fs), std::move(keys), header, std::move(directory), std::move(postings)};
 }
+
+char probeIndex(FileSet &fs, KeyFileHeader *header) {
+    if (!fileExists(fs, selector::kKeyFile)) return 'N';
+    if (header != nullptr) *header = KeyFile::open(fs, "rb").readHeader();
+    return 'E';
+}
+
+namespace {
 
 // Opens one half, or nothing when its key file is missing.
 std::optional<OpenHalf> openHalf(const std::string &name, const std::string &directory_string, int32_t generation,

@@ -45,6 +45,16 @@ struct OpenPair {
     std::optional<PostingFile> postings;
 };
 
+// Opens the key file of a pair for reading with its header (23/232 without
+// the version tag) and directory, and its posting file unless the header
+// says the postings live in block files. The descriptor takes the storage
+// flags and block sizes from the header.
+OpenPair openPair(FileSet fs, DirectoryCache *cache = nullptr);
+
+// 'E' when the descriptor's half exists (its key file is there in either
+// directory; the header is read into *header when asked for), else 'N'.
+char probeIndex(FileSet &fs, KeyFileHeader *header = nullptr);
+
 struct OpenHalf {
     OpenPair primary;
     std::optional<OpenPair> xindex;

@@ -40,6 +40,18 @@ TEST(IndexReader, OpensBothHalvesWithTheirListsAndXIndex) {
               (std::vector<int32_t>{102}));
 }
 
+TEST(IndexReader, ProbeTellsWhetherAHalfExists) {
+    ScratchDir dir;
+    ndx::testing::writeHalf(dir.path(), "ix", kTextPart, kSuppHalf);
+    FileSet main_half = makeFileSet("ix", dir.path(), kMainHalf, kPrimaryPair, kTextPart);
+    FileSet supp_half = makeFileSet("ix", dir.path(), kSuppHalf, kPrimaryPair, kTextPart);
+    KeyFileHeader h{};
+    EXPECT_EQ(probeIndex(main_half, &h), 'N');
+    EXPECT_EQ(probeIndex(supp_half, &h), 'E');
+    EXPECT_EQ(h.highest_docno, 102);
+    EXPECT_EQ(probeIndex(supp_half), 'E');
+}
+
 TEST(IndexReader, MissingHalvesAndBadNames) {
     ScratchDir dir;
     EXPECT_EQ(outcomeOf([&] { IndexReader::open("ix", dir.path(), kTextPart); }).retcode, 20);

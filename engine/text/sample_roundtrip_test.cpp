@@ -1,0 +1,103 @@
+// For every code page, a sample text in that page's encoding (written by
+// tools/gen_text_samples.py through iconv): it normalizes as a document and
+// line by line, separates into runs, unnormalizes, and normalizing the
+// unnormalized word gives the same normalized word again, up to letter case
+// (unnormalization writes letters in their base form).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "text/document.h"
+#include "text/key_routines.h"
+#include "text/normalize.h"
+#include "text/separation.h"
+#include "text/text_test_util.h"
+
+namespace {
+
+using ndx::testing::Bytes;
+using ndx::testing::toHex;
+
+Bytes readSample(int page) {
+    const char *root = std::getenv("NDX_SOURCE_DIR");
+    char name[64];
+    std::snprintf(name, sizeof name, "/engine/text/testdata/page_%02d.txt", page);
+    std::ifstream in(std::string(root != nullptr ? root : ".") + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<Bytes> linesOf(const Bytes &text, uint8_t line_feed) {
+    std::vector<Bytes> lines(1);
+    for (const uint8_t b : text) {
+        if (b == line_feed) {
+            lines.emplace_back();
+        } else {
+            lines.back().push_back(b);
+        }
+    }
+    return lines;
+}
+
+Bytes folded(Bytes word, int page) {
+    ndx::foldCase(word.data(), word.size(), ndx::charWidth(page));
+    return word;
+}
+
+// Every run lies inside the text on character boundaries, and word runs
+// hold at most 128 characters.
+void expectSoundRuns(const Bytes &normalized, std::size_t width) {
+    for (const ndx::WordRule rule : {ndx::WordRule::kLettersOnly, ndx::WordRule::kLettersAndDigits}) {
+        ndx::RunSeparator separator(normalized, width, rule);
+        ndx::Run run{};
+        std::size_t previous_end = 0;
+        while (separator.next(run)) {
+            EXPECT_GE(run.begin, previous_end);
+            EXPECT_LT(run.begin, run.end);
+            EXPECT_LE(run.end, normalized.size());
+            EXPECT_EQ(run.begin % width, 0u);
+            EXPECT_EQ(run.end % width, 0u);
+            if (run.kind == ndx::RunKind::kWord) {
+                EXPECT_LE(run.chars(width), ndx::kMaxWordRunChars);
+            }
+            previous_end = run.end;
+        }
+    }
+}
+
+void expectWordRoundTrip(int page, const Bytes &line, uint8_t flags) {
+    Bytes word;
+    ASSERT_EQ(ndx::testing::normalizeInto(page, line, flags, word), ndx::RoutineResult::kOk);
+    ASSERT_EQ(word.size() % ndx::charWidth(page), 0u);
+    expectSoundRuns(word, ndx::charWidth(page));
+    Bytes area(word.size() * 2 + 2);
+    ndx::OutputArea out{area.data(), area.size()};
+    ASSERT_EQ(ndx::unnormalizeText(page, word, flags, out), ndx::RoutineResult::kOk);
+    area.resize(out.length);
+    Bytes again;
+    ASSERT_EQ(ndx::testing::normalizeInto(page, area, flags, again), ndx::RoutineResult::kOk);
+    EXPECT_EQ(toHex(folded(again, page)), toHex(folded(word, page))) << "unnormalized: " << toHex(area);
+}
+
+TEST(SampleTexts, EveryPageNormalizesSeparatesAndUnnormalizes) {
+    for (int page = ndx::kFirstCodePage; page <= ndx::kLastCodePage; ++page) {
+        SCOPED_TRACE("code page " + std::to_string(page));
+        const Bytes text = readSample(page);
+        ASSERT_GT(text.size(), 100u);
+        const ndx::TextDescriptor descriptor = ndx::textDescriptor(page);
+        std::vector<uint8_t> buffer;
+        const std::size_t length = ndx::normalizeDocument(page, text, ndx::normalize_flag::kWordType1, descriptor, buffer);
+        EXPECT_GT(length, 0u);
+        EXPECT_EQ(length % ndx::charWidth(page), 0u);
+        expectSoundRuns(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)),
+                        ndx::charWidth(page));
+        for (const Bytes &line : linesOf(text, descriptor.line_feed)) {
+            SCOPED_TRACE(toHex(line));
+            expectWordRoundTrip(page, line, ndx::normalize_flag::kWordType1);
+            expectWordRoundTrip(page, line, ndx::normalize_flag::kWordType2);
+        }
+    }
+}
+
+}  // namespace

@@ -44,8 +44,8 @@ inline constexpr uint8_t kKindStopWord = '+';
 // end of document).
 inline constexpr uint8_t kLastSeparatorKind = 0x28;
 
-inline constexpr int kHeadKeyBytes = 6;
-inline constexpr int kContinuationKeyBytes = 22;
+inline constexpr int kPoolHeadKeyBytes = 6;
+inline constexpr int kPoolContinuationKeyBytes = 22;
 
 struct PoolRecord {
     uint8_t bytes[24];

@@ -41,17 +41,17 @@ void sortOnHeadKey(std::span<const PoolRecord> records, std::vector<uint32_t> &o
 // Byte j of a word key: six head bytes, then 22 per continuation record,
 // zero past the key's end.
 uint8_t wordKeyByte(std::span<const PoolRecord> records, uint32_t head, int j) {
-    if (j < kHeadKeyBytes) return records[head].headKey()[j];
-    const int cont = 1 + (j - kHeadKeyBytes) / kContinuationKeyBytes;
+    if (j < kPoolHeadKeyBytes) return records[head].headKey()[j];
+    const int cont = 1 + (j - kPoolHeadKeyBytes) / kPoolContinuationKeyBytes;
     if (cont >= records[head].kindOrCount()) return 0;
-    return records[head + static_cast<uint32_t>(cont)].continuationKey()[(j - kHeadKeyBytes) % kContinuationKeyBytes];
+    return records[head + static_cast<uint32_t>(cont)].continuationKey()[(j - kPoolHeadKeyBytes) % kPoolContinuationKeyBytes];
 }
 
 void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) {
     int max_records = 1;
     for (uint32_t i : order) max_records = std::max<int>(max_records, records[i].kindOrCount());
     countingSort(order, 256, [&](uint32_t i) { return records[i].kindOrCount(); });
-    const int key_length = kHeadKeyBytes + (max_records - 1) * kContinuationKeyBytes;
+    const int key_length = kPoolHeadKeyBytes + (max_records - 1) * kPoolContinuationKeyBytes;
     for (int offset = key_length - 2; offset >= 0; offset -= 2) {
         countingSort(order, kDigitBuckets, [&](uint32_t i) {
             return static_cast<uint32_t>(wordKeyByte(records, i, offset)) << 8 | wordKeyByte(records, i, offset + 1);
@@ -62,11 +62,11 @@ void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order
 std::vector<uint8_t> storedKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group) {
     const PoolRecord &r = records[head];
     if (group == KeyGroup::kSeparator) return {};
-    std::vector<uint8_t> key(r.headKey(), r.headKey() + kHeadKeyBytes);
+    std::vector<uint8_t> key(r.headKey(), r.headKey() + kPoolHeadKeyBytes);
     if (group != KeyGroup::kWord) return key;
     for (uint32_t c = 1; c < r.kindOrCount(); ++c) {
         const PoolRecord &cont = records[head + c];
-        key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + kContinuationKeyBytes);
+        key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + kPoolContinuationKeyBytes);
     }
     return key;
 }
@@ -76,7 +76,7 @@ bool sameKey(std::span<const PoolRecord> records, uint32_t a, uint32_t b, KeyGro
     const PoolRecord &y = records[b];
     if (x.kindOrCount() != y.kindOrCount()) return false;
     if (group == KeyGroup::kSeparator) return true;
-    if (group != KeyGroup::kWord) return std::equal(x.headKey(), x.headKey() + kHeadKeyBytes, y.headKey());
+    if (group != KeyGroup::kWord) return std::equal(x.headKey(), x.headKey() + kPoolHeadKeyBytes, y.headKey());
     return storedKey(records, a, group) == storedKey(records, b, group);
 }
 

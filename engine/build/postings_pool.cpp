@@ -47,9 +47,9 @@ PostingsPool::PostingsPool(int32_t size_bytes, int32_t growth_bytes, PoolLayout 
 }
 
 int PostingsPool::recordsForKey(int key_bytes) const {
-    if (key_bytes <= kHeadKeyBytes) return 1;
+    if (key_bytes <= kPoolHeadKeyBytes) return 1;
     const int stored = key_bytes * layout_.stored_width / layout_.char_width;
-    return 1 + (stored + 15) / kContinuationKeyBytes;
+    return 1 + (stored + 15) / kPoolContinuationKeyBytes;
 }
 
 void PostingsPool::add(uint8_t kind, std::span<const uint8_t> key, int32_t length_chars, int32_t document,
@@ -85,7 +85,7 @@ void PostingsPool::add(uint8_t kind, std::span<const uint8_t> key, int32_t lengt
 
 void PostingsPool::fillKeyedRecord(PoolRecord &r, uint8_t type, std::span<const uint8_t> key, uint8_t byte7) {
     r.bytes[0] = type;
-    std::copy_n(key.begin(), std::min<std::size_t>(key.size(), kHeadKeyBytes), r.bytes + 1);
+    std::copy_n(key.begin(), std::min<std::size_t>(key.size(), kPoolHeadKeyBytes), r.bytes + 1);
     r.bytes[7] = byte7;
 }
 
@@ -102,13 +102,13 @@ void PostingsPool::fillWordKey(PoolRecord *head, std::span<const uint8_t> key, i
         bytes = stored;
     }
     head->bytes[0] = kTypeWord;
-    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), kHeadKeyBytes), head->bytes + 1);
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), kPoolHeadKeyBytes), head->bytes + 1);
     head->bytes[7] = static_cast<uint8_t>(records);
-    std::size_t at = std::min<std::size_t>(bytes.size(), kHeadKeyBytes);
+    std::size_t at = std::min<std::size_t>(bytes.size(), kPoolHeadKeyBytes);
     for (int r = 1; r < records; ++r) {
         PoolRecord &cont = head[r];
         cont = PoolRecord{};
-        const std::size_t n = std::min<std::size_t>(bytes.size() - at, kContinuationKeyBytes);
+        const std::size_t n = std::min<std::size_t>(bytes.size() - at, kPoolContinuationKeyBytes);
         cont.bytes[0] = kTypeContinuation;
         cont.bytes[1] = static_cast<uint8_t>(n);
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, cont.bytes + 2);
@@ -133,7 +133,7 @@ void PostingsPool::makeRoom(int32_t document) {
         flushAll();
     } else {
         // An empty pool smaller than one registration: take the records.
-        records_.resize(records_.size() + kContinuationKeyBytes);
+        records_.resize(records_.size() + kPoolContinuationKeyBytes);
     }
 }
 

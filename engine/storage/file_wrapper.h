@@ -16,36 +16,36 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "frame/seg_stream.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 
 class FileWrapper {
 public:
     // Modes as for SegStream::open.
-    FileWrapper(std::string path, std::string_view mode);
-    ~FileWrapper();
-    FileWrapper(const FileWrapper &) = delete;
-    FileWrapper &operator=(const FileWrapper &) = delete;
+    FileWrapper(std::string path, std::string_view mode) : file_(std::move(path), mode, kOpenSite) {}
 
-    void close();
-    void read(void *buffer, std::size_t length);
-    void write(const void *buffer, std::size_t length);
-    void seek(int64_t offset, SegStream::Origin origin);
-    int64_t tell();
+    void close() { file_.close(kCloseSite); }
+    void read(void *buffer, std::size_t length) { file_.readExact(buffer, length, kReadSite, StreamFile::kShortReadFails); }
+    void write(const void *buffer, std::size_t length) { file_.writeExact(buffer, length, kWriteSite); }
+    void seek(int64_t offset, SegStream::Origin origin) { file_.seek(offset, origin, kSeekSite); }
+    int64_t tell() { return file_.tell(kTellSite); }
     // The logical size of the file, buffered writes included.
-    int64_t size() const { return stream_->size(); }
-    const std::string &path() const { return path_; }
+    int64_t size() const { return file_.size(); }
+    const std::string &path() const { return file_.path(); }
 
 private:
-    [[noreturn]] void failWith(int32_t retcode, int32_t errcode) const;
+    static constexpr int32_t kOpenSite = 3351;
+    static constexpr int32_t kCloseSite = 3352;
+    static constexpr int32_t kReadSite = 3353;
+    static constexpr int32_t kWriteSite = 3354;
+    static constexpr int32_t kSeekSite = 3355;
+    static constexpr int32_t kTellSite = 3356;
 
-    std::string path_;
-    std::unique_ptr<SegStream> stream_;
+    StreamFile file_;
 };
 
 }  // namespace ndx

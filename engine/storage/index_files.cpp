@@ -10,6 +10,7 @@
 #include "frame/seg_stream.h"
 #include "frame/status.h"
 #include "storage/storage_errcodes.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 namespace {
@@ -38,20 +39,14 @@ void createIndexDirectories(const FileSet &fs) {
 }
 
 void copyFile(const std::string &from, const std::string &to) {
-    int err = 0;
-    auto source = SegStream::open(from, "rb", &err);
-    if (!source) failFile(kOpenError, kCopyOpenSource, from, err);
-    auto target = SegStream::open(to, "wb", &err);
-    if (!target) failFile(kOpenError, kCopyOpenTarget, to, err);
+    StreamFile source(from, "rb", kCopyOpenSource);
+    StreamFile target(to, "wb", kCopyOpenTarget);
     std::vector<uint8_t> chunk(kCopyChunkSize);
-    for (;;) {
-        const std::size_t got = source->read(chunk.data(), 1, chunk.size());
-        if (source->error() != 0) failFile(kReadError, kCopyRead, from, source->error());
-        if (got == 0) break;
-        if (target->write(chunk.data(), 1, got) != got) failFile(kWriteError, kCopyWrite, to, target->error());
+    while (const std::size_t got = source.readSome(chunk.data(), chunk.size(), kCopyRead)) {
+        target.writeExact(chunk.data(), got, kCopyWrite);
     }
-    if (const int close_err = source->close(); close_err != 0) failFile(kCloseError, kCopyClose, from, close_err);
-    if (const int close_err = target->close(); close_err != 0) failFile(kCloseError, kCopyClose, to, close_err);
+    source.close(kCopyClose);
+    target.close(kCopyClose);
 }
 
 void removeIfExists(const std::string &path, int32_t errcode) {

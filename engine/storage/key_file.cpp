@@ -100,60 +100,30 @@ KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position) {
     return l;
 }
 
-KeyFile::KeyFile(std::string path, std::unique_ptr<SegStream> stream, int64_t header_position)
-    : path_(std::move(path)), stream_(std::move(stream)), header_position_(header_position) {}
-
-// A file dropped without close() still gets its buffer written; failures
-// there are not reported because close() was not asked for.
-KeyFile::~KeyFile() {
-    if (stream_) stream_->close();
-}
-
 KeyFile KeyFile::open(FileSet &fs, std::string_view mode) {
-    const std::string path = buildPath(fs, selector::kKeyFile);
-    int err = 0;
-    auto stream = SegStream::open(path, mode, &err);
-    if (!stream) failFile(kOpenError, fs.alternate_directory.empty() ? kOpen : kOpenWithAlternate, path, err);
-    return KeyFile(path, std::move(stream), fs.header_position);
+    StreamFile file(buildPath(fs, selector::kKeyFile), mode, fs.alternate_directory.empty() ? kOpen : kOpenWithAlternate);
+    return KeyFile(std::move(file), fs.header_position);
 }
 
 KeyFile KeyFile::openPath(const std::string &path, std::string_view mode, int64_t header_position) {
-    int err = 0;
-    auto stream = SegStream::open(path, mode, &err);
-    if (!stream) failFile(kOpenError, kOpen, path, err);
-    return KeyFile(path, std::move(stream), header_position);
-}
-
-void KeyFile::seekTo(int64_t offset, int32_t seek_code) {
-    if (stream_->tell() == offset) return;
-    if (stream_->seek(offset, SegStream::Origin::kStart) != 0) failFile(kSeekError, seek_code, path_, stream_->error());
+    return KeyFile(StreamFile(path, mode, kOpen), header_position);
 }
 
 int64_t KeyFile::fileSize(int32_t seek_code) {
-    if (stream_->seek(0, SegStream::Origin::kEnd) != 0) failFile(kSeekError, seek_code, path_, stream_->error());
-    return stream_->tell();
-}
-
-void KeyFile::readExact(void *buffer, std::size_t n, int32_t read_code, int32_t eof_code) {
-    if (stream_->read(buffer, 1, n) == n) return;
-    if (stream_->error() != 0) failFile(kReadError, read_code, path_, stream_->error());
-    failFile(kUnexpectedEof, eof_code, path_, 0);
-}
-
-void KeyFile::writeExact(const void *buffer, std::size_t n, int32_t write_code) {
-    if (stream_->write(buffer, 1, n) != n) failFile(kWriteError, write_code, path_, stream_->error());
+    file_.seek(0, SegStream::Origin::kEnd, seek_code);
+    return file_.tell(seek_code);
 }
 
 void KeyFile::readRawRecords(int64_t file_offset, std::size_t count, uint8_t *out, int32_t seek_code,
                              int32_t read_code) {
-    seekTo(file_offset, seek_code);
-    readExact(out, count * kKeyRecordSize, read_code, read_code);
+    file_.seekTo(file_offset, seek_code);
+    file_.readExact(out, count * kKeyRecordSize, read_code, read_code);
 }
 
 KeyFileHeader KeyFile::readHeader() {
     KeyFileHeader h;
-    seekTo(header_position_, kHeaderSeek);
-    readExact(&h, sizeof h, kHeaderRead, errcode::kHeaderEof);
+    file_.seekTo(header_position_, kHeaderSeek);
+    file_.readExact(&h, sizeof h, kHeaderRead, errcode::kHeaderEof);
     flipByteOrder(h);
     return h;
 }
@@ -163,24 +133,24 @@ void KeyFile::writeHeader(KeyFileHeader &h) {
     h.write_time = static_cast<uint32_t>(std::time(nullptr));
     KeyFileHeader disk = h;
     flipByteOrder(disk);
-    seekTo(header_position_, kHeaderWriteSeek);
-    writeExact(&disk, sizeof disk, kHeaderWrite);
-    if (stream_->flush() != 0) failFile(kWriteError, kHeaderWrite, path_, stream_->error());
+    file_.seekTo(header_position_, kHeaderWriteSeek);
+    file_.writeExact(&disk, sizeof disk, kHeaderWrite);
+    file_.flush(kHeaderWrite);
 }
 
 void KeyFile::checkSize(const KeyFileHeader &h) {
     const int64_t expected = layoutOf(h, header_position_).end;
-    if (fileSize(kSizeSeek) != expected) failFile(kIntegrityLost, kSizeMismatch, path_, 0);
+    if (fileSize(kSizeSeek) != expected) failFile(kIntegrityLost, kSizeMismatch, file_.path(), 0);
 }
 
 Key KeyFile::readKey(const KeyFileHeader &h, int64_t index) {
     const KeyFileLayout layout = layoutOf(h, header_position_);
     const int64_t first = index == kNextRecord ? next_record_ : index;
-    if (first < 0 || first >= layout.v_end) failFile(kUnexpectedEof, kRecordsEnd, path_, 0);
+    if (first < 0 || first >= layout.v_end) failFile(kUnexpectedEof, kRecordsEnd, file_.path(), 0);
 
     uint8_t raw[kKeyRecordSize];
-    seekTo(layout.recordOffset(first), kRecordSeek);
-    readExact(raw, sizeof raw, kRecordRead, kRecordsEnd);
+    file_.seekTo(layout.recordOffset(first), kRecordSeek);
+    file_.readExact(raw, sizeof raw, kRecordRead, kRecordsEnd);
     if (raw[0] == kind::kContinuation) fail(kIntegrityLost, errcode::kKeyStrayContinuation);
     if (raw[0] != expectedKind(layout, first)) fail(kIntegrityLost, errcode::kKeyKindMismatch);
 
@@ -192,7 +162,7 @@ Key KeyFile::readKey(const KeyFileHeader &h, int64_t index) {
         fail(kIntegrityLost, errcode::kKeyContinuationMismatch);
     }
     for (std::size_t i = 1; i < n; ++i) {
-        readExact(raw, sizeof raw, kContinuationRead, errcode::kKeyContinuationEof);
+        file_.readExact(raw, sizeof raw, kContinuationRead, errcode::kKeyContinuationEof);
         const ContinuationRecord c = decodeContinuationRecord(raw);
         if (!isContinuationOf(c, n, i)) fail(kIntegrityLost, errcode::kKeyContinuationMismatch);
         key.continuations.push_back(c);
@@ -227,13 +197,13 @@ void KeyFile::writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte) {
             fail(kUnexpectedError, kWrongKind);
     }
     const KeyFileLayout layout = layoutOf(h, header_position_);
-    seekTo(layout.recordOffset(layout.v_end), errcode::kKeySeekForWrite);
+    file_.seekTo(layout.recordOffset(layout.v_end), errcode::kKeySeekForWrite);
     KeyRecord disk_head = head;
     flipByteOrder(disk_head);
-    writeExact(&disk_head, sizeof disk_head, kHeadWrite);
+    file_.writeExact(&disk_head, sizeof disk_head, kHeadWrite);
     for (ContinuationRecord c : key.continuations) {
         flipByteOrder(c);
-        writeExact(&c, sizeof c, kContinuationWrite);
+        file_.writeExact(&c, sizeof c, kContinuationWrite);
     }
     if (head.kind == kind::kWord) {
         ++h.v_key_count;
@@ -250,12 +220,12 @@ std::vector<FirstCharEntry> KeyFile::readFirstCharDirectory(const KeyFileHeader 
     const KeyFileLayout layout = layoutOf(h, header_position_);
     std::vector<FirstCharEntry> entries;
     if (h.directory_count == 0) return entries;
-    if (layout.doc_table > fileSize(kDirectorySeek)) {
-        failFile(kIntegrityLost, errcode::kDirectoryRegionBeyondFile, path_, 0);
+    if (layout.doc_table > file_.size()) {
+        failFile(kIntegrityLost, errcode::kDirectoryRegionBeyondFile, file_.path(), 0);
     }
     resizeOrFail(entries, static_cast<std::size_t>(h.directory_count), kDirectoryMemory);
-    seekTo(layout.directory, kDirectorySeek);
-    readExact(entries.data(), entries.size() * sizeof entries[0], kDirectoryRead, kDirectoryRead);
+    file_.seekTo(layout.directory, kDirectorySeek);
+    file_.readExact(entries.data(), entries.size() * sizeof entries[0], kDirectoryRead, kDirectoryRead);
     for (FirstCharEntry &e : entries) flipByteOrder(e);
     return entries;
 }
@@ -264,7 +234,7 @@ void KeyFile::buildFirstCharDirectory(KeyFileHeader &h) {
     const unsigned width = h.char_width;
     if (h.directory_count != 0 || h.fd_key_count == 0 || width == 0 || width > kMaxDirectoryWidth) return;
     const KeyFileLayout layout = layoutOf(h, header_position_);
-    if (fileSize(kBuildEndSeek) != layout.directory) failFile(kIntegrityLost, kBuildNotAtEnd, path_, 0);
+    if (fileSize(kBuildEndSeek) != layout.directory) failFile(kIntegrityLost, kBuildNotAtEnd, file_.path(), 0);
 
     std::vector<uint8_t> block;
     resizeOrFail(block, std::min<std::size_t>(static_cast<std::size_t>(layout.f_end), kBuildBlockRecords) * kKeyRecordSize,
@@ -299,8 +269,8 @@ void KeyFile::buildFirstCharDirectory(KeyFileHeader &h) {
         entries[i].posting_sum = static_cast<uint32_t>(std::min<uint64_t>(sums[i], std::numeric_limits<uint32_t>::max()));
         flipByteOrder(entries[i]);
     }
-    seekTo(layout.directory, kBuildEndSeek);
-    writeExact(entries.data(), entries.size() * sizeof entries[0], kBuildWrite);
+    file_.seekTo(layout.directory, kBuildEndSeek);
+    file_.writeExact(entries.data(), entries.size() * sizeof entries[0], kBuildWrite);
     h.directory_count = static_cast<int32_t>(entries.size());
     writeHeader(h);
 }
@@ -309,12 +279,12 @@ std::vector<DocTableEntry> KeyFile::readDocumentTable(const KeyFileHeader &h) {
     const KeyFileLayout layout = layoutOf(h, header_position_);
     std::vector<DocTableEntry> entries;
     if (h.doc_table_count == 0) return entries;
-    if (layout.end > fileSize(errcode::kDocTableSeek)) {
-        failFile(kIntegrityLost, errcode::kDocTableRegionBeyondFile, path_, 0);
+    if (layout.end > file_.size()) {
+        failFile(kIntegrityLost, errcode::kDocTableRegionBeyondFile, file_.path(), 0);
     }
     resizeOrFail(entries, static_cast<std::size_t>(h.doc_table_count), errcode::kDocTableMemory);
-    seekTo(layout.doc_table, errcode::kDocTableSeek);
-    readExact(entries.data(), entries.size() * sizeof entries[0], errcode::kDocTableRead, errcode::kDocTableRead);
+    file_.seekTo(layout.doc_table, errcode::kDocTableSeek);
+    file_.readExact(entries.data(), entries.size() * sizeof entries[0], errcode::kDocTableRead, errcode::kDocTableRead);
     for (DocTableEntry &e : entries) flipByteOrder(e);
     return entries;
 }
@@ -322,20 +292,15 @@ std::vector<DocTableEntry> KeyFile::readDocumentTable(const KeyFileHeader &h) {
 void KeyFile::writeDocumentTable(KeyFileHeader &h, std::span<const DocTableEntry> entries) {
     const KeyFileLayout layout = layoutOf(h, header_position_);
     if (h.doc_table_count != 0 || fileSize(errcode::kDocTableSeekEnd) != layout.doc_table) {
-        failFile(kIntegrityLost, errcode::kDocTableNotAtEnd, path_, 0);
+        failFile(kIntegrityLost, errcode::kDocTableNotAtEnd, file_.path(), 0);
     }
     for (DocTableEntry e : entries) {
         flipByteOrder(e);
-        writeExact(&e, sizeof e, errcode::kDocTableWrite);
+        file_.writeExact(&e, sizeof e, errcode::kDocTableWrite);
     }
     h.doc_table_count = static_cast<int32_t>(entries.size());
 }
 
-void KeyFile::close() {
-    if (!stream_) return;
-    const int err = stream_->close();
-    stream_.reset();
-    if (err != 0) failFile(kCloseError, errcode::kKeyFileClose, path_, err);
-}
+void KeyFile::close() { file_.close(errcode::kKeyFileClose); }
 
 }  // namespace ndx

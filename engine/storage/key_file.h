@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/seg_stream.h"
 #include "storage/file_set.h"
 #include "storage/key_file_format.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 
@@ -54,11 +54,7 @@ public:
     // Opens a key file by path (3/223).
     static KeyFile openPath(const std::string &path, std::string_view mode, int64_t header_position);
 
-    KeyFile(KeyFile &&) noexcept = default;
-    KeyFile &operator=(KeyFile &&) noexcept = default;
-    ~KeyFile();
-
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return file_.path(); }
     int64_t headerPosition() const { return header_position_; }
 
     // The header in host order: seek 6/201, read 4/202 (19 when the file is shorter).
@@ -105,17 +101,13 @@ public:
     void close();
 
 private:
-    KeyFile(std::string path, std::unique_ptr<SegStream> stream, int64_t header_position);
+    KeyFile(StreamFile file, int64_t header_position) : file_(std::move(file)), header_position_(header_position) {}
 
     int64_t fileSize(int32_t seek_code);
-    void seekTo(int64_t offset, int32_t seek_code);
-    void readExact(void *buffer, std::size_t n, int32_t read_code, int32_t eof_code);
-    void writeExact(const void *buffer, std::size_t n, int32_t write_code);
     // Reads count whole records at a file offset into out (count * 28 bytes).
     void readRawRecords(int64_t file_offset, std::size_t count, uint8_t *out, int32_t seek_code, int32_t read_code);
 
-    std::string path_;
-    std::unique_ptr<SegStream> stream_;
+    StreamFile file_;
     int64_t header_position_ = 0;
     int64_t next_record_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/test_support.h"
+#include "frame/trace.h"
 #include "ndx_storage.h"
 #include "storage/index_fixture.h"
 #include "storage/index_reader.h"
@@ -296,6 +297,36 @@ TEST(MoveIndex, MissingIndexIsReportedByTheRename) {
 int32_t highestDocno(const std::string &dir, const std::string &name, int32_t generation) {
     FileSet fs = makeFileSet(name, dir, generation, kPrimaryPair, kTextPart);
     return KeyFile::open(fs, "rb").readHeader().highest_docno;
+}
+
+// Both entry points open an operation: each re-reads the trace switch and
+// traces itself and the internal operations it runs, with their parameters.
+TEST(MaintenanceTrace, EntryPointsAndInternalOperationsAreTraced) {
+    ScratchDir dir(/*enter=*/true);
+    writeFullIndex(dir.path(), "ix");
+    std::ofstream(trace::kSwitchFile).put('x');
+    NDXStatus st;
+    ::testing::internal::CaptureStderr();
+    NDX_moveIndex('R', "ix", dir.path().c_str(), "iy", &st);
+    NDX_deleteIndex(3, "iy", dir.path().c_str(), &st);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    std::remove(trace::kSwitchFile);
+    trace::refreshSwitch();
+    const char *expected_in_order[] = {
+        "=== NDXmoveIndex start ===", " targetname (",   "=== NDX_renameIndex start ===", " newname (",
+        "=== NDX_renameIndex end ===", "=== NDXmoveIndex end ===", "=== NDXdeleteIndex start ===", " function (",
+        "=== NDX_deleteIndex start ===", " func (",      "=== NDXdeleteIndex end ===",    " (gsp)->processed_index (",
+    };
+    std::size_t at = 0;
+    for (const char *text : expected_in_order) {
+        const std::size_t found = out.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    // The switch file is gone: the next opening call stops the trace.
+    ::testing::internal::CaptureStderr();
+    NDX_deleteIndex(3, "iy", dir.path().c_str(), &st);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(MoveFileSet, NewHalfReplacesTheCurrentOne) {

@@ -5,68 +5,39 @@
 
 namespace ndx {
 
-PostingFile::PostingFile(std::string path, std::unique_ptr<SegStream> stream)
-    : path_(std::move(path)), stream_(std::move(stream)) {}
-
-// Dropped without close(): the buffer is still written, failures are not reported.
-PostingFile::~PostingFile() {
-    if (stream_) stream_->close();
-}
-
 PostingFile PostingFile::openPath(const std::string &path, std::string_view mode) {
-    int err = 0;
-    auto stream = SegStream::open(path, mode, &err);
-    if (!stream) failFile(kOpenError, errcode::kPostingOpen, path, err);
-    return PostingFile(path, std::move(stream));
+    return PostingFile(StreamFile(path, mode, errcode::kPostingOpen));
 }
 
 PostingFile PostingFile::open(FileSet &fs, std::string_view mode) {
     return openPath(buildPath(fs, selector::kPostingFile), mode);
 }
 
-// Keeps the stream's buffer when the position is already right, so that
-// consecutive ranges are read and written without a seek.
-void PostingFile::seekTo(int64_t offset) {
-    if (stream_->tell() == offset) return;
-    if (stream_->seek(offset, SegStream::Origin::kStart) != 0) {
-        failFile(kSeekError, errcode::kPostingSeek, path_, stream_->error());
-    }
-}
-
 std::vector<uint8_t> PostingFile::read(const KeyRecord &key) {
     std::vector<uint8_t> data;
     if (key.posting_flags == kNoPostings || key.posting_length == 0) return data;
     const uint64_t offset = key.postingOffset();
-    const auto size = static_cast<uint64_t>(stream_->size());
+    const auto size = static_cast<uint64_t>(file_.size());
     if (offset > size || key.posting_length > size - offset) {
-        failFile(kUnexpectedEof, errcode::kPostingRangeBeyondFile, path_, 0);
+        failFile(kUnexpectedEof, errcode::kPostingRangeBeyondFile, file_.path(), 0);
     }
     try {
         data.resize(key.posting_length);
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kPostingMemory);
     }
-    seekTo(static_cast<int64_t>(offset));
-    if (stream_->read(data.data(), 1, data.size()) != data.size()) {
-        failFile(kReadError, errcode::kPostingRead, path_, stream_->error());
-    }
+    file_.seekTo(static_cast<int64_t>(offset), errcode::kPostingSeek);
+    file_.readExact(data.data(), data.size(), errcode::kPostingRead, StreamFile::kShortReadFails);
     return data;
 }
 
 uint64_t PostingFile::append(std::span<const uint8_t> data) {
-    const int64_t offset = stream_->size();
-    seekTo(offset);
-    if (stream_->write(data.data(), 1, data.size()) != data.size()) {
-        failFile(kWriteError, errcode::kPostingWrite, path_, stream_->error());
-    }
+    const int64_t offset = file_.size();
+    file_.seekTo(offset, errcode::kPostingSeek);
+    file_.writeExact(data.data(), data.size(), errcode::kPostingWrite);
     return static_cast<uint64_t>(offset);
 }
 
-void PostingFile::close() {
-    if (!stream_) return;
-    const int err = stream_->close();
-    stream_.reset();
-    if (err != 0) failFile(kCloseError, errcode::kPostingClose, path_, err);
-}
+void PostingFile::close() { file_.close(errcode::kPostingClose); }
 
 }  // namespace ndx

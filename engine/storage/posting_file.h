@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/seg_stream.h"
 #include "storage/file_set.h"
 #include "storage/key_file_format.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 
@@ -24,24 +24,18 @@ public:
     static PostingFile open(FileSet &fs, std::string_view mode);
     static PostingFile openPath(const std::string &path, std::string_view mode);
 
-    PostingFile(PostingFile &&) noexcept = default;
-    PostingFile &operator=(PostingFile &&) noexcept = default;
-    ~PostingFile();
-
     // The posting data of a key; empty for a key without postings, 19 when
     // the range runs past the end of the file.
     std::vector<uint8_t> read(const KeyRecord &key);
     // Appends one key's posting data at the end; returns its offset.
     uint64_t append(std::span<const uint8_t> data);
-    int64_t size() const { return stream_->size(); }
+    int64_t size() const { return file_.size(); }
     void close();
 
 private:
-    PostingFile(std::string path, std::unique_ptr<SegStream> stream);
-    void seekTo(int64_t offset);
+    explicit PostingFile(StreamFile file) : file_(std::move(file)) {}
 
-    std::string path_;
-    std::unique_ptr<SegStream> stream_;
+    StreamFile file_;
 };
 
 }  // namespace ndx

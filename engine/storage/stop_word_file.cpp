@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "frame/seg_stream.h"
 #include "frame/status.h"
 #include "storage/big_endian.h"
 #include "storage/storage_errcodes.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 namespace {
@@ -116,30 +116,20 @@ void writeStopWordFile(const std::string &path, std::span<const StopWordList> li
     }
     out.insert(out.end(), data.begin(), data.end());
 
-    int err = 0;
-    auto stream = SegStream::open(path, "wb", &err);
-    if (!stream) failFile(kOpenError, errcode::kStopWordOpen, path, err);
-    if (stream->write(out.data(), 1, out.size()) != out.size()) {
-        failFile(kWriteError, errcode::kStopWordWrite, path, stream->error());
-    }
-    if (const int close_err = stream->close(); close_err != 0) {
-        failFile(kCloseError, errcode::kStopWordClose, path, close_err);
-    }
+    StreamFile file(path, "wb", errcode::kStopWordOpen);
+    file.writeExact(out.data(), out.size(), errcode::kStopWordWrite);
+    file.close(errcode::kStopWordClose);
 }
 
 std::vector<StopWordList> readStopWordFile(const std::string &path) {
-    int err = 0;
-    auto stream = SegStream::open(path, "rb", &err);
-    if (!stream) failFile(kOpenError, errcode::kStopWordOpen, path, err);
+    StreamFile file(path, "rb", errcode::kStopWordOpen);
     Bytes bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(stream->size()));
+        bytes.resize(static_cast<std::size_t>(file.size()));
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kStopWordMemory);
     }
-    if (stream->read(bytes.data(), 1, bytes.size()) != bytes.size()) {
-        failFile(kReadError, errcode::kStopWordRead, path, stream->error());
-    }
+    file.readExact(bytes.data(), bytes.size(), errcode::kStopWordRead, StreamFile::kShortReadFails);
 
     Cursor cursor(bytes, path);
     const std::size_t count = *cursor.take(kStopWordHeaderSize);

@@ -14,7 +14,6 @@ inline constexpr int32_t kPathTooLong = 4401;
 
 // Key file layout and records.
 inline constexpr int32_t kKeyCountsContradict = 4410;
-inline constexpr int32_t kKeyRegionBeyondFile = 4411;
 inline constexpr int32_t kKeyContinuationEof = 4412;
 inline constexpr int32_t kKeyContinuationMismatch = 4413;
 inline constexpr int32_t kKeyStrayContinuation = 4414;
@@ -52,7 +51,6 @@ inline constexpr int32_t kPostingWrite = 4451;
 inline constexpr int32_t kPostingClose = 4452;
 inline constexpr int32_t kPostingMemory = 4453;
 inline constexpr int32_t kChunkHeaderTruncated = 4454;
-inline constexpr int32_t kPostingTell = 4455;
 
 // Deletion lists and stop-word files.
 inline constexpr int32_t kDeletionCountBeyondFile = 4470;
@@ -73,11 +71,7 @@ inline constexpr int32_t kDeletionDirectoryRemove = 4494;
 inline constexpr int32_t kIndexDirectoryRemove = 4495;
 inline constexpr int32_t kMoveRemoveTarget = 4496;
 inline constexpr int32_t kMoveRemoveSource = 4497;
-inline constexpr int32_t kMoveDeleteSourceHalf = 4498;
-inline constexpr int32_t kNoPartToCopy = 4499;
-inline constexpr int32_t kXIndexHeaderVersion = 4500;
-inline constexpr int32_t kSuppHeaderVersion = 4501;
-inline constexpr int32_t kDeletionDirectoryCreate = 4502;
+inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 
 }  // namespace ndx::errcode
 

@@ -83,7 +83,7 @@ bool isSafeIndexName(std::string_view name) {
 }
 
 FileSet makeFileSet(std::string_view index_name, std::string_view directory_string, int32_t generation,
-                    uint8_t pair, const PartSpec &part) {
+                    uint8_t pair, const IndexPart &part) {
     const std::size_t tab = directory_string.find('\t');
     const std::string_view directory = directory_string.substr(0, tab);
     const std::string_view alternate =

@@ -53,14 +53,14 @@ inline constexpr std::size_t kMaxPathLength = 223;
 
 // One part of an index: its file letters (primary key, primary postings,
 // X-index key, X-index postings), its path prefix and its processed bit.
-struct PartSpec {
+struct IndexPart {
     std::string_view letters;
     std::string_view prefix;
     uint8_t processed_bit;
 };
-inline constexpr PartSpec kTextPart{"KPLQ", "Full", NDX_PROCESSED_FULL};
-inline constexpr PartSpec kItemPart{"MRNS", "Item", NDX_PROCESSED_ITEM};
-inline constexpr std::array<PartSpec, 2> kParts{kTextPart, kItemPart};
+inline constexpr IndexPart kTextPart{"KPLQ", "Full", NDX_PROCESSED_FULL};
+inline constexpr IndexPart kItemPart{"MRNS", "Item", NDX_PROCESSED_ITEM};
+inline constexpr std::array<IndexPart, 2> kParts{kTextPart, kItemPart};
 
 enum Generation : int32_t {
     kMainHalf = 0,
@@ -124,7 +124,7 @@ bool isSafeIndexName(std::string_view name);
 // either directory is 128 bytes or longer, with 29 when the name is longer
 // than 95 bytes or not a safe name.
 FileSet makeFileSet(std::string_view index_name, std::string_view directory_string, int32_t generation,
-                    uint8_t pair, const PartSpec &part);
+                    uint8_t pair, const IndexPart &part);
 
 // The path of a file or directory of the descriptor; 35 when it would be
 // longer than 223 bytes.

@@ -16,7 +16,7 @@ using ndx::testing::Outcome;
 using ndx::testing::outcomeOf;
 
 struct PathCase {
-    const PartSpec *part;
+    const IndexPart *part;
     uint8_t pair;
     int32_t generation;
     uint8_t sel;

@@ -62,7 +62,7 @@ inline Key wordKey(const std::string &text) { return Key::word(std::vector<uint8
 
 // A half of a part with a gram and a word key, its X-index pair (the word
 // key does not pass the X test) and a deletion list holding deleted.
-inline void writeHalf(const std::string &directory, const std::string &name, const PartSpec &part, int32_t generation,
+inline void writeHalf(const std::string &directory, const std::string &name, const IndexPart &part, int32_t generation,
                       std::vector<int32_t> deleted = {}) {
     const int32_t base = generation * 100;
     writePair(makeFileSet(name, directory, generation, kPrimaryPair, part),

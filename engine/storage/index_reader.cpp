@@ -43,7 +43,7 @@ namespace {
 
 // Opens one half, or nothing when its key file is missing.
 std::optional<OpenHalf> openHalf(const std::string &name, const std::string &directory_string, int32_t generation,
-                                 const PartSpec &part, DirectoryCache *cache) {
+                                 const IndexPart &part, DirectoryCache *cache) {
     FileSet primary = makeFileSet(name, directory_string, generation, kPrimaryPair, part);
     if (!fileExists(primary, selector::kKeyFile)) return std::nullopt;
     OpenHalf half{openPair(primary, cache), std::nullopt, loadDeletionList(primary)};
@@ -69,7 +69,7 @@ void DirectoryCache::remember(const std::string &path, const KeyFileHeader &h,
     entries_[path] = Entry{h, std::move(d)};
 }
 
-IndexReader IndexReader::open(const std::string &idxname, const std::string &directory_string, const PartSpec &part,
+IndexReader IndexReader::open(const std::string &idxname, const std::string &directory_string, const IndexPart &part,
                               DirectoryCache *cache) {
     if (idxname.size() > kMaxIndexNameLength || !isSafeIndexName(idxname)) fail(kIndexNameError, kNameSite);
     const std::size_t tab = directory_string.find('\t');

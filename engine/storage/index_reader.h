@@ -68,7 +68,7 @@ public:
     // 128 bytes or more, 20 when the main half does not exist, 23/232 for a
     // key file without the version tag. A missing supplementary half is
     // simply absent.
-    static IndexReader open(const std::string &idxname, const std::string &directory_string, const PartSpec &part,
+    static IndexReader open(const std::string &idxname, const std::string &directory_string, const IndexPart &part,
                             DirectoryCache *cache = nullptr);
 
     OpenHalf &mainHalf() { return *main_; }

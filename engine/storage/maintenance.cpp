@@ -120,7 +120,7 @@ uint8_t copyIndex(const std::string &name, const std::string &directory, const s
     makeDirectory(target, kCopyTargetExists, true);
     uint8_t copied = 0;
     std::optional<CNdxException> missing;
-    for (const PartSpec &part : kParts) {
+    for (const IndexPart &part : kParts) {
         try {
             copyPart(name, directory, new_name, new_directory, part);
             copied |= part.processed_bit;
@@ -138,7 +138,7 @@ uint8_t copyIndex(const std::string &name, const std::string &directory, const s
 
 }  // namespace
 
-HalfFiles halfFiles(const std::string &name, const std::string &directory, int32_t generation, const PartSpec &part) {
+HalfFiles halfFiles(const std::string &name, const std::string &directory, int32_t generation, const IndexPart &part) {
     return {makeFileSet(name, directory, generation, kPrimaryPair, part),
             makeFileSet(name, directory, generation, kXIndexPair, part)};
 }
@@ -163,7 +163,7 @@ void deleteHalf(HalfFiles &half, bool main_half) {
     }
 }
 
-void deletePart(const std::string &name, const std::string &directory, const PartSpec &part, bool supplementary_only) {
+void deletePart(const std::string &name, const std::string &directory, const IndexPart &part, bool supplementary_only) {
     HalfFiles main_half = halfFiles(name, directory, kMainHalf, part);
     HalfFiles supp_half = halfFiles(name, directory, kSuppHalf, part);
     if (!fileExists(main_half.primary, selector::kKeyFile)) fail(kIndexMissing, errcode::kPartMissing);
@@ -210,7 +210,7 @@ uint8_t renameIndexDirectory(const std::string &name, const std::string &directo
                              const std::string &new_directory) {
     traceNames("NDX_renameIndex start", name, directory, new_name, new_directory);
     uint8_t found = 0;
-    for (const PartSpec &part : kParts) {
+    for (const IndexPart &part : kParts) {
         FileSet fs = makeFileSet(name, directory, kMainHalf, kPrimaryPair, part);
         if (fileExists(fs, selector::kKeyFile)) found |= part.processed_bit;
     }
@@ -224,7 +224,7 @@ uint8_t renameIndexDirectory(const std::string &name, const std::string &directo
 }
 
 void renameIndexPart(const std::string &name, const std::string &directory, const std::string &new_name,
-                     const std::string &new_directory, const PartSpec &part) {
+                     const std::string &new_directory, const IndexPart &part) {
     traceNames("NDX_renameIndex start", name, directory, new_name, new_directory);
     auto refuse_existing = [](const std::string &from, const std::string &to) {
         if (pathExists(to)) failRename(kPartTargetExists, from, to, EEXIST);
@@ -261,7 +261,7 @@ void renameIndexPart(const std::string &name, const std::string &directory, cons
 }
 
 void copyPart(const std::string &name, const std::string &directory, const std::string &new_name,
-              const std::string &new_directory, const PartSpec &part) {
+              const std::string &new_directory, const IndexPart &part) {
     traceNames("NDX_copyIndex start", name, directory, new_name, new_directory);
     if (name.size() > kMaxIndexNameLength || new_name.size() > kMaxIndexNameLength || !isSafeIndexName(name) ||
         !isSafeIndexName(new_name)) {

@@ -23,7 +23,7 @@ struct HalfFiles {
     FileSet xindex;
 };
 
-HalfFiles halfFiles(const std::string &name, const std::string &directory, int32_t generation, const PartSpec &part);
+HalfFiles halfFiles(const std::string &name, const std::string &directory, int32_t generation, const IndexPart &part);
 
 // Removes the files of both pairs of a half and its half directory:
 // key files 8/2304, posting files 8/2305, free-block lists 8/2306, 8/2307,
@@ -38,7 +38,7 @@ void deleteHalf(HalfFiles &half, bool main_half);
 // Deletes one part (20 when its main half does not exist, or when only the
 // supplementary half is to go and it does not exist), then removes the
 // deletion directory and the index directory if they are left empty.
-void deletePart(const std::string &name, const std::string &directory, const PartSpec &part, bool supplementary_only);
+void deletePart(const std::string &name, const std::string &directory, const IndexPart &part, bool supplementary_only);
 
 // Checks the arguments and deletes the selected parts; function 4 means 7.
 // Returns the processed bits of the parts deleted; 20 when none existed.
@@ -54,12 +54,12 @@ uint8_t renameIndexDirectory(const std::string &name, const std::string &directo
 // index (and, for the text part, its stop-word file): 9/459 when a half of
 // the part already exists there, 9/1806 and 9/1807 for failed renames.
 void renameIndexPart(const std::string &name, const std::string &directory, const std::string &new_name,
-                     const std::string &new_directory, const PartSpec &part);
+                     const std::string &new_directory, const IndexPart &part);
 
 // Copies one part into another index: 29/2315, 35/2316, 35/2317 for names
 // and directories that are too long, 20/2318 when the part does not exist.
 void copyPart(const std::string &name, const std::string &directory, const std::string &new_name,
-              const std::string &new_directory, const PartSpec &part);
+              const std::string &new_directory, const IndexPart &part);
 
 // Checks the arguments and copies ('C'), renames ('R') or moves ('M') an
 // index. Returns the processed bits of the parts handled.

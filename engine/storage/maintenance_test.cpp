@@ -36,7 +36,7 @@ void touch(const std::string &path) { ndx::testing::writeFile(path, {1, 2, 3}); 
 
 // An index with both parts, both halves, deletion lists, stop words and block files.
 void writeFullIndex(const std::string &dir, const std::string &name) {
-    for (const PartSpec &part : kParts) {
+    for (const IndexPart &part : kParts) {
         ndx::testing::writeHalf(dir, name, part, kMainHalf, {1});
         ndx::testing::writeHalf(dir, name, part, kSuppHalf, {101});
     }
@@ -89,7 +89,7 @@ TEST(DeleteIndex, FunctionFourRemovesOnlySupplementaryHalves) {
         if (std::count(p.begin(), p.end(), '/') <= 1) top_level.insert(p);
     }
     EXPECT_EQ(top_level, expected);
-    for (const PartSpec &part : kParts) {
+    for (const IndexPart &part : kParts) {
         IndexReader reader = IndexReader::open("ix", dir.path(), part);
         EXPECT_EQ(reader.supplementaryHalf(), nullptr);
         EXPECT_TRUE(reader.mainHalf().deleted.contains(1));

@@ -121,11 +121,11 @@ bool pathExists(const std::string &path) {
 }
 
 bool fileExists(FileSet &fs, uint8_t sel) {
-    const bool key_file = (sel & (selector::kFileMask | selector::kDeletionList | selector::kDirectory)) == 0;
-    if (key_file && !fs.alternate_directory.empty()) {
-        fs.key_switch = 'Y';
+    if (!fs.alternate_directory.empty()) {
+        char &sw = usesKeySwitch(sel) ? fs.key_switch : fs.other_switch;
+        sw = 'Y';
         if (pathExists(buildPath(fs, sel))) return true;
-        fs.key_switch = 'N';
+        sw = 'N';
     }
     return pathExists(buildPath(fs, sel));
 }

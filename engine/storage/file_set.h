@@ -130,8 +130,9 @@ FileSet makeFileSet(std::string_view index_name, std::string_view directory_stri
 // longer than 223 bytes.
 std::string buildPath(const FileSet &fs, uint8_t sel);
 
-// Whether the file or directory exists. For the key file it tries the
-// alternate directory first and records in the switch which one answered.
+// Whether the file or directory exists. With an alternate directory it is
+// tried first, and the selector's switch records which directory answered,
+// so that the next open of that file looks in the right place.
 bool fileExists(FileSet &fs, uint8_t sel);
 
 // True when something (file or directory) exists at path.

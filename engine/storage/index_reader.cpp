@@ -50,7 +50,6 @@ std::optional<OpenHalf> openHalf(const std::string &name, const std::string &dir
     const KeyFileHeader &h = half.primary.header;
     if (h.v_key_count > h.x_passed_count) {
         FileSet xindex = makeFileSet(name, directory_string, generation, kXIndexPair, part);
-        xindex.key_switch = primary.key_switch;
         half.xindex.emplace(openPair(std::move(xindex), cache));
     }
     return half;

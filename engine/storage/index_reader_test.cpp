@@ -67,6 +67,21 @@ TEST(IndexReader, MissingHalvesAndBadNames) {
               (Outcome{35, 104}));
 }
 
+TEST(IndexReader, EachFileIsTakenFromTheAlternateDirectoryWhenItIsThere) {
+    ScratchDir main_dir;
+    ScratchDir alt_dir;
+    ndx::testing::writeHalf(main_dir.path(), "ix", kTextPart, kMainHalf);
+    // The primary key file moves to the alternate directory; its posting
+    // file and the X-index pair stay behind.
+    std::filesystem::create_directories(alt_dir.file("ix/Fullmain"));
+    std::filesystem::rename(main_dir.file("ix/Fullmain/ndx.KEY"), alt_dir.file("ix/Fullmain/ndx.KEY"));
+    IndexReader reader = IndexReader::open("ix", main_dir.path() + "\t" + alt_dir.path(), kTextPart);
+    OpenPair &primary = reader.mainHalf().primary;
+    EXPECT_EQ(primary.keys.path(), alt_dir.file("ix/Fullmain/ndx.KEY"));
+    EXPECT_EQ(documentsOf(primary, ndx::testing::gramKey('a', 'b')), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(reader.mainHalf().xindex->keys.path(), main_dir.file("ix/Fullmain/ndx.LEY"));
+}
+
 TEST(IndexReader, KeyFileWithoutVersionTagIsRefused) {
     ScratchDir dir;
     ndx::testing::writeHalf(dir.path(), "ix", kTextPart, kMainHalf);

@@ -101,6 +101,7 @@ KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position) {
 }
 
 KeyFile KeyFile::open(FileSet &fs, std::string_view mode) {
+    if (mode.starts_with('r')) fileExists(fs, selector::kKeyFile);
     StreamFile file(buildPath(fs, selector::kKeyFile), mode, fs.alternate_directory.empty() ? kOpen : kOpenWithAlternate);
     return KeyFile(std::move(file), fs.header_position);
 }

@@ -49,7 +49,7 @@ public:
 
     // Opens the key file of a descriptor with a stream mode ("rb", "rb+",
     // "wb", "wb+"): 3/240 when the descriptor has an alternate directory,
-    // 3/223 otherwise.
+    // 3/223 otherwise. Reading modes look in the alternate directory first.
     static KeyFile open(FileSet &fs, std::string_view mode);
     // Opens a key file by path (3/223).
     static KeyFile openPath(const std::string &path, std::string_view mode, int64_t header_position);

@@ -10,6 +10,7 @@ PostingFile PostingFile::openPath(const std::string &path, std::string_view mode
 }
 
 PostingFile PostingFile::open(FileSet &fs, std::string_view mode) {
+    if (mode.starts_with('r')) fileExists(fs, selector::kPostingFile);
     return openPath(buildPath(fs, selector::kPostingFile), mode);
 }
 

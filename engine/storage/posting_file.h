@@ -21,6 +21,7 @@ namespace ndx {
 
 class PostingFile {
 public:
+    // Reading modes look in the alternate directory first.
     static PostingFile open(FileSet &fs, std::string_view mode);
     static PostingFile openPath(const std::string &path, std::string_view mode);
 

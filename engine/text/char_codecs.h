@@ -281,7 +281,7 @@ private:
         const unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
         if (b0 == 0xE0) {
             // U+0964 and U+0965, the Devanagari full stops, are the full stop.
-            if (cp == 0x0964 || cp == 0x0965) return write(t_.ascii['.'], out);
+            if (cp == 0x0964 || cp == 0x0965) return write(t_.ascii[0x2E], out);
             return write3(byteOf(b1 - 0x40), b2, marker::kCaseless, out);
         }
         if (b0 == 0xE1) return write(t_.e1[b1 - 0x80][b2 - 0x80], out);

@@ -1,7 +1,6 @@
 #include "text/code_page.h"
 
 #include <array>
-#include <cstring>
 
 namespace ndx {
 namespace {
@@ -82,9 +81,5 @@ constexpr uint8_t kBlank3[3] = {0x20, 0x20, marker::kSeparator};
 const CodePageInfo &codePageInfo(int codepage) { return kPages[static_cast<std::size_t>(codepage)]; }
 
 const uint8_t *normalizedBlank(std::size_t width) { return width == 3 ? kBlank3 : kBlank2; }
-
-bool isNormalizedBlank(const uint8_t *ch, std::size_t width) {
-    return std::memcmp(ch, normalizedBlank(width), width) == 0;
-}
 
 }  // namespace ndx

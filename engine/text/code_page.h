@@ -88,7 +88,15 @@ inline std::size_t charWidth(int codepage) { return codePageInfo(codepage).width
 
 // The normalized blank of a width: 0x20 0x05, or 0x20 0x20 0x05.
 const uint8_t *normalizedBlank(std::size_t width);
-bool isNormalizedBlank(const uint8_t *ch, std::size_t width);
+
+// Two normalized characters of a width (2 or 3) are equal.
+inline bool sameChar(const uint8_t *a, const uint8_t *b, std::size_t width) {
+    return a[0] == b[0] && a[1] == b[1] && (width == 2 || a[2] == b[2]);
+}
+
+inline bool isNormalizedBlank(const uint8_t *ch, std::size_t width) {
+    return ch[0] == 0x20 && ch[width - 1] == marker::kSeparator && (width == 2 || ch[1] == 0x20);
+}
 
 }  // namespace ndx
 

@@ -87,10 +87,19 @@ private:
         return c.length == 1;
     }
 
+    // The output ends with a letter or digit that is the normalization of
+    // the segment's last byte alone.
+    bool endsWithSingleByteAlphanumeric(uint8_t last_byte) const {
+        if (!isAlphanumeric(classOfNormalized(lastChar(), width_))) return false;
+        uint8_t alone[kMaxCharWidth];
+        normalizeAlone(last_byte, alone);
+        return sameChar(lastChar(), alone, width_);
+    }
+
     // Marks a full stop that ends the previous line, then keeps Latin words
     // of the two lines apart.
     void joinLines(const Segment &s) {
-        if (std::memcmp(lastChar(), full_stop_, width_) == 0) lastChar()[width_ - 1] = marker::kLineEnd;
+        if (sameChar(lastChar(), full_stop_, width_)) lastChar()[width_ - 1] = marker::kLineEnd;
         if ((previous_ends_alphanumeric_ || startsWithSingleByteAlphanumeric(s)) &&
             out_.capacity - out_.length >= width_) {
             std::memcpy(out_.data + out_.length, normalizedBlank(width_), width_);
@@ -120,10 +129,7 @@ private:
         args.map_offset = s.begin;
         normalizeChars(codepage_, args, out_);
         consumed_ = next.consumed;
-        uint8_t alone[kMaxCharWidth];
-        normalizeAlone(document_[s.end - 1], alone);
-        previous_ends_alphanumeric_ = std::memcmp(lastChar(), alone, width_) == 0 &&
-                                      isAlphanumeric(classOfNormalized(lastChar(), width_));
+        previous_ends_alphanumeric_ = endsWithSingleByteAlphanumeric(document_[s.end - 1]);
     }
 
     const int codepage_;

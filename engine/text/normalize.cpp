@@ -20,8 +20,13 @@ bool isControlByte(const CodePageInfo &info, uint8_t b) {
 // longer character.
 bool isBlankByte(const CodePageInfo &info, uint8_t b) { return b == info.blank || isControlByte(info, b); }
 
+bool hasAt(std::span<const uint8_t> text, std::size_t pos, const uint8_t *bytes, std::size_t length) {
+    return length != 0 && pos <= text.size() && length <= text.size() - pos &&
+           std::memcmp(text.data() + pos, bytes, length) == 0;
+}
+
 bool endsWith(std::span<const uint8_t> text, std::size_t end, const uint8_t *tail, std::size_t length) {
-    return length != 0 && end >= length && std::memcmp(text.data() + end - length, tail, length) == 0;
+    return end >= length && hasAt(text, end - length, tail, length);
 }
 
 // The shift state after the text: the last shift byte decides, else the
@@ -36,22 +41,28 @@ bool dbcsAfter(std::span<const uint8_t> text, bool dbcs_at_start) {
 
 bool isTrimmedClass(const CharClass &c) { return c.letter == 'B' || c.letter == 'S'; }
 
-std::size_t skipLeading(int codepage, std::span<const uint8_t> text, uint8_t flags, bool &dbcs) {
-    const CodePageInfo &info = codePageInfo(codepage);
+// Leading trimming walks forward from a character start, where every blank
+// is recognised by its bytes alone.
+std::size_t skipLeading(const CodePageInfo &info, std::span<const uint8_t> text, uint8_t flags, bool &dbcs) {
+    const bool mixed = info.family == PageFamily::kEbcdicMixed;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const uint8_t b = text[pos];
         if (isControlByte(info, b)) {
-            if (b == kShiftOut || b == kShiftIn) dbcs = info.family == PageFamily::kEbcdicMixed && b == kShiftOut;
+            if (b == kShiftOut || b == kShiftIn) dbcs = mixed && b == kShiftOut;
             ++pos;
-            continue;
+        } else if ((flags & normalize_flag::kTrimLeading) == 0) {
+            break;
+        } else if (mixed && dbcs) {
+            if (!hasAt(text, pos, info.ideographic_blank, 2)) break;
+            pos += 2;
+        } else if (b == info.blank) {
+            ++pos;
+        } else if (!mixed && hasAt(text, pos, info.ideographic_blank, info.ideographic_blank_length)) {
+            pos += info.ideographic_blank_length;
+        } else {
+            break;
         }
-        if ((flags & normalize_flag::kTrimLeading) == 0) break;
-        bool state = dbcs;
-        const CharClass c = classifyChar(codepage, text, pos, /*controls_as_blanks=*/true, &state);
-        if (!isTrimmedClass(c)) break;
-        dbcs = state;
-        pos += c.length;
     }
     return pos;
 }
@@ -90,10 +101,11 @@ std::size_t trimTrailing(int codepage, std::span<const uint8_t> text, std::size_
 
 TrimmedRange trimText(int codepage, std::span<const uint8_t> text, uint8_t flags, bool dbcs_at_start) {
     bool dbcs = dbcs_at_start;
-    const std::size_t begin = skipLeading(codepage, text, flags, dbcs);
+    const std::size_t begin = skipLeading(codePageInfo(codepage), text, flags, dbcs);
     std::size_t end = text.size();
     if ((flags & normalize_flag::kTrimTrailing) != 0) end = trimTrailing(codepage, text, begin, dbcs);
-    return {begin, end < begin ? begin : end, dbcs, dbcsAfter(text, dbcs_at_start)};
+    const bool mixed = codePageInfo(codepage).family == PageFamily::kEbcdicMixed;
+    return {begin, end < begin ? begin : end, dbcs, mixed && dbcsAfter(text, dbcs_at_start)};
 }
 
 RoutineResult normalizeText(int codepage, std::span<const uint8_t> source, uint8_t flags, OutputArea &out) {

@@ -50,6 +50,13 @@ struct TrimmedRange {
 };
 TrimmedRange trimText(int codepage, std::span<const uint8_t> text, uint8_t flags, bool dbcs_at_start = false);
 
+// Room that always suffices: for the normalized form of length source
+// bytes (every byte gives at most one character), and for the code page
+// bytes of a normalized text (at most five bytes per two: a shift-out, a
+// re-inserted double-byte blank and the character; and a final shift-in).
+inline std::size_t maxNormalizedLength(int codepage, std::size_t length) { return charWidth(codepage) * length; }
+inline std::size_t maxUnnormalizedLength(std::size_t length) { return length * 5 / 2 + 2; }
+
 // Word normalization ("normalize text"): trims the source with the flag
 // byte and normalizes the rest (kind 1, or kind 2 with kKeepHangulBlanks)
 // into out, from out.length on. kAreaFull when the area cannot hold it.

@@ -12,49 +12,57 @@ using codec::byteOf;
 using codec::Decoded;
 using codec::DecodeContext;
 
-constexpr std::size_t kNoHangul = PositionMap::kNone;
-
 // The normalization loop shared by every page: decode, join Hangul, keep the
-// position map, append.
+// position map, append. The output position lives in locals: stores through
+// byte pointers would otherwise force the compiler to reload it.
 template <class Codec, class Hangul>
 RoutineResult runNormalize(const Codec &codec, const NormalizeArgs &args, OutputArea &out) {
     constexpr std::size_t w = Codec::kWidth;
     const uint8_t *p = args.source.data();
     const uint8_t *const begin = p;
     const uint8_t *const end = p + args.source.size();
+    uint8_t *const base = out.data;
+    uint8_t *dst = base + out.length;
+    uint8_t *const dst_end = base + out.capacity;
     DecodeContext ctx{end, args.controls_as_blanks, args.dbcs != nullptr && *args.dbcs, args.next};
     const bool join = Hangul::kJoins && args.kind == NormalizeKind::kJoinHangul;
     PositionMap *const map = args.map;
     std::size_t next_source = map != nullptr ? map->nextSource() : PositionMap::kNone;
-    std::size_t after_hangul = kNoHangul;  // output end after a syllable followed by blanks only
+    uint8_t *after_hangul = nullptr;  // output end after a syllable followed by blanks only
     RoutineResult result = RoutineResult::kOk;
     uint8_t ch[kMaxCharWidth];
     while (p < end) {
         const std::size_t source = args.map_offset + static_cast<std::size_t>(p - begin);
         if (source >= next_source) {
-            map->reach(source, out.length);
+            map->reach(source, static_cast<std::size_t>(dst - base));
             next_source = map->nextSource();
         }
         const Decoded decoded = codec.decode(p, ctx, ch);
         if (decoded == Decoded::kShift) continue;
-        const bool syllable = join && Hangul::isSyllable(ch);
-        if (syllable && after_hangul != kNoHangul && after_hangul != out.length) {
-            out.length = after_hangul;
-            if (map != nullptr) map->pullBack(after_hangul);
-            Hangul::shift(ch);
+        bool syllable = false;
+        if constexpr (Hangul::kJoins) {
+            syllable = join && Hangul::isSyllable(ch);
+            if (syllable && after_hangul != nullptr && after_hangul != dst) {
+                dst = after_hangul;
+                if (map != nullptr) map->pullBack(static_cast<std::size_t>(dst - base));
+                Hangul::shift(ch);
+            }
         }
-        if (out.capacity - out.length < w) {
+        if (static_cast<std::size_t>(dst_end - dst) < w) {
             result = RoutineResult::kAreaFull;
             break;
         }
-        std::memcpy(out.data + out.length, ch, w);
-        out.length += w;
-        if (syllable) {
-            after_hangul = out.length;
-        } else if (decoded != Decoded::kBlank) {
-            after_hangul = kNoHangul;
+        std::memcpy(dst, ch, w);
+        dst += w;
+        if constexpr (Hangul::kJoins) {
+            if (syllable) {
+                after_hangul = dst;
+            } else if (decoded != Decoded::kBlank) {
+                after_hangul = nullptr;
+            }
         }
     }
+    out.length = static_cast<std::size_t>(dst - base);
     if (args.dbcs != nullptr) *args.dbcs = ctx.dbcs;
     return result;
 }
@@ -341,8 +349,7 @@ uint8_t toSingleByte(int codepage, const uint8_t *ch) {
         NormalizeArgs args;
         args.source = std::span<const uint8_t>(&byte, 1);
         normalizeChars(codepage, args, out);
-        if (out.length == width && normalized[width - 1] != marker::kNoForm &&
-            std::memcmp(normalized, ch, width) == 0) {
+        if (out.length == width && normalized[width - 1] != marker::kNoForm && sameChar(normalized, ch, width)) {
             return byte;
         }
     }
@@ -351,7 +358,7 @@ uint8_t toSingleByte(int codepage, const uint8_t *ch) {
 
 bool isSentenceEnd(int codepage, const uint8_t *ch) {
     const CodePageInfo &info = codePageInfo(codepage);
-    return info.has_sentence_end && std::memcmp(ch, info.sentence_end, info.width) == 0;
+    return info.has_sentence_end && sameChar(ch, info.sentence_end, info.width);
 }
 
 char hangulBoundaryClass(int codepage, std::span<const uint8_t> word, std::size_t pos) {

@@ -71,7 +71,7 @@ void expectWordRoundTrip(int page, const Bytes &line, uint8_t flags) {
     ASSERT_EQ(ndx::testing::normalizeInto(page, line, flags, word), ndx::RoutineResult::kOk);
     ASSERT_EQ(word.size() % ndx::charWidth(page), 0u);
     expectSoundRuns(word, ndx::charWidth(page));
-    Bytes area(word.size() * 2 + 2);
+    Bytes area(ndx::maxUnnormalizedLength(word.size()));
     ndx::OutputArea out{area.data(), area.size()};
     ASSERT_EQ(ndx::unnormalizeText(page, word, flags, out), ndx::RoutineResult::kOk);
     area.resize(out.length);

@@ -44,7 +44,7 @@ inline std::string toHex(std::span<const uint8_t> bytes) {
 // any source can give when size is left out).
 inline RoutineResult normalizeInto(int codepage, const Bytes &source, uint8_t flags, Bytes &result,
                                    std::size_t size = 0) {
-    result.assign(size != 0 ? size : source.size() * 3 + 3, 0xEE);
+    result.assign(size != 0 ? size : maxNormalizedLength(codepage, source.size()) + 1, 0xEE);
     OutputArea out{result.data(), result.size()};
     const RoutineResult r = normalizeText(codepage, source, flags, out);
     result.resize(out.length);
@@ -58,7 +58,7 @@ inline std::string normalized(int codepage, const Bytes &source, uint8_t flags =
 }
 
 inline Bytes unnormalizedBytes(int codepage, const Bytes &word, uint8_t flags = normalize_flag::kWordType1) {
-    Bytes result(word.size() * 2 + 2);
+    Bytes result(maxUnnormalizedLength(word.size()));
     OutputArea out{result.data(), result.size()};
     unnormalizeText(codepage, word, flags, out);
     result.resize(out.length);

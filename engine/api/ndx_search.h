@@ -1,6 +1,27 @@
 /*
  * ndx_search.h - search conditions, searches, results and hit information.
  *
+ * A search is described by one condition record, NDXSearchCond, in one of
+ * six forms (cond_type):
+ *   1 simple   blank-separated words in simple_query, joined by the one
+ *              operator of simple_option, which also gives every word's
+ *              options;
+ *   2 query    a query string in query: words, "phrases", 'result files',
+ *              option suffixes, the operators + * *n - # and prefix !, and
+ *              parentheses;
+ *   3 struct   struct_num words in struct_word, combined by the order
+ *              expression struct_order ("1 * (2 + 3)");
+ *   4 item     item_num item conditions in item, combined by item_order;
+ *   5 mix      mix_num mixed elements (words and item conditions) in
+ *              mix_elem, combined by mix_order;
+ *   6 query with item conditions written in back quotes (`T3=abc`,
+ *              `N2=[10,*)`).
+ * All strings of a condition are in its code page (1-36); order
+ * expressions are plain ASCII. Every reserved area must be zero.
+ *
+ * Records keep their field order; pointers are native. The records without
+ * pointers have fixed sizes (checked below).
+ *
  * This header compiles as C11 and as C++.
  */
 #ifndef NDX_SEARCH_H
@@ -11,6 +32,229 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Values of NDXSearchCond.cond_type. */
+#define NDX_COND_SIMPLE 1
+#define NDX_COND_QUERY 2
+#define NDX_COND_STRUCT 3
+#define NDX_COND_ITEM 4
+#define NDX_COND_MIX 5
+#define NDX_COND_QUERY_ITEM 6
+
+/*
+ * An operator: op is 'A' (AND), 'O' (OR), 'N' (AND NOT) or 'D' (AND within
+ * one unit of separator op_dlmno, 0-32). 36 bytes.
+ */
+typedef struct NDXOperator {
+    char op;
+    uint8_t reserved1[1];
+    int16_t op_dlmno;     /* separator number of a 'D' operator            */
+    int32_t discon_count; /* result limit (NDXsimpleSearch passes it here) */
+    uint8_t reserved2[28];
+} NDXOperator;
+
+NDX_STATIC_ASSERT(sizeof(NDXOperator) == 36, "NDXOperator is 36 bytes");
+
+/* One unit range of a word: units start to end of one separator. */
+typedef struct NDXRange {
+    int32_t start;
+    int32_t end;
+} NDXRange;
+
+/* Options of a simple condition (cond_type 1), applied to every word. */
+typedef struct NDXSimpleOption {
+    NDXOperator Operator; /* joins all words; an unknown op acts as OR     */
+    char casesens;        /* 'C' case-sensitive, 'N' not                   */
+    uint8_t reserved1[1];
+    int16_t precision;       /* matching level 1-100; 100 exact, lower fuzzy */
+    int32_t rangenum;        /* 0 none, -1 units of range_dlmno, n ranges    */
+    const NDXRange *range;   /* rangenum unit ranges                         */
+    int16_t range_dlmno;     /* separator number of the ranges, 0-32         */
+    char start_option;       /* 'S' match from the start of a key, 0 anywhere */
+    char stemming;           /* 1 match inflected forms                      */
+    char mask[2];            /* any run of characters, any one character; 0 none */
+    int16_t fld_number;      /* 0, or the field a word must occur in         */
+    int32_t mask_priority;   /* 1: masked words match as patterns even when fuzzy */
+    uint8_t reserved2[24];
+} NDXSimpleOption;
+
+/* Kinds of NDXStructWord.type. */
+#define NDX_WORD_TEXT 'W'    /* word or phrase  */
+#define NDX_WORD_BACKREF 'B' /* result file path */
+
+/* One word of a struct condition, and the word half of a mixed element. */
+typedef struct NDXStructWord {
+    char type;         /* NDX_WORD_TEXT or NDX_WORD_BACKREF   */
+    char start_option; /* as in NDXSimpleOption               */
+    char casesens;     /* 'C' or 'N'                          */
+    char stemming;     /* 1 stem                              */
+    const char *wordp; /* the word, or the result file path; not NUL-terminated */
+    int16_t word_len;  /* bytes at wordp                      */
+    int16_t precision; /* 1-100                               */
+    int32_t rangenum;  /* as in NDXSimpleOption               */
+    const NDXRange *range;
+    int16_t range_dlmno;
+    int16_t fld_number;
+    uint8_t reserved1[8];
+    char mask[2];
+    uint8_t reserved2[2];
+    int16_t weight; /* 0-32767, ranking weight; 0 counts as 100 */
+    uint8_t reserved3[2];
+    int32_t hit_count; /* output: occurrences in the result (with frqfn) */
+    int32_t mask_priority;
+    uint8_t reserved4[12];
+} NDXStructWord;
+
+/* Kinds of NDXItemCond.item_type. */
+#define NDX_ITEM_CHAR 'C'    /* character value      */
+#define NDX_ITEM_NUMBER 'N'  /* numeric interval     */
+#define NDX_ITEM_SET 'S'     /* set of numeric values */
+#define NDX_ITEM_BACKREF 'B' /* result file path     */
+
+/* One item (attribute) condition, and the item half of a mixed element. */
+typedef struct NDXItemCond {
+    int16_t item_number; /* 1-254 for character items, 1 and above for numeric */
+    char item_type;      /* NDX_ITEM_*                                         */
+    uint8_t reserved1[9];
+    const char *char_ptr;  /* 'C': the value     */
+    int16_t char_len;      /* 'C': bytes at char_ptr */
+    char char_mask[2];     /* 'C': mask characters, as for words */
+    int16_t char_precision; /* 'C': 1-100         */
+    char char_casesens;    /* 'C': 'C' or 'N'    */
+    uint8_t reserved2[17];
+    double num_min_value; /* 'N': lower bound   */
+    double num_max_value; /* 'N': upper bound   */
+    char num_min_equal;   /* 'N': 'I' inclusive, 'X' exclusive */
+    char num_max_equal;   /* 'N': 'I' or 'X'    */
+    uint8_t reserved3[18];
+    const char *backref_path; /* 'B': result file path */
+    int16_t backref_len;      /* 'B': 1-224            */
+    uint8_t reserved4[10];
+    int32_t value_count;  /* 'S': at least 1      */
+    const double *values; /* 'S': the values      */
+} NDXItemCond;
+
+/* Kinds of NDXMixElem.kind; any value other than NDX_MIX_WORD is an item. */
+#define NDX_MIX_WORD 1
+#define NDX_MIX_ITEM 2
+
+/* One element of a mixed condition (cond_type 5). */
+typedef struct NDXMixElem {
+    char kind;
+    uint8_t reserved1[3];
+    union {
+        NDXStructWord word;
+        NDXItemCond item;
+    } elem;
+    uint8_t reserved2[24];
+} NDXMixElem;
+
+/* The document record a skipping callback receives. 32 bytes. */
+typedef struct NDXSkipDoc {
+    int32_t doc_number;  /* the matching document                         */
+    int32_t doc_count;   /* always 1                                      */
+    int32_t next_wanted; /* preset to doc_number + 1; raise it to skip    */
+    char accept;         /* preset to 1; clear it to drop the document    */
+    uint8_t reserved[19];
+} NDXSkipDoc;
+
+NDX_STATIC_ASSERT(sizeof(NDXSkipDoc) == 32, "NDXSkipDoc is 32 bytes");
+
+/* A non-zero return ends the search (retcode 150, errcode the value). */
+typedef int32_t (*NDXSkipFunc)(NDXSkipDoc *doc, void *user_data);
+
+/* Bits of NDXSkipInfo.flags. */
+#define NDX_SKIP_CALL 0x01 /* call the callback for every matching document */
+
+/* Optional document filter of a search. */
+typedef struct NDXSkipInfo {
+    NDXSkipFunc callback;
+    int32_t flags;
+    void *user_data;
+    uint8_t reserved[20];
+} NDXSkipInfo;
+
+/* Values of NDXResult.res_type. */
+#define NDX_RESULT_FILE 1
+#define NDX_RESULT_HANDLE 2
+#define NDX_RESULT_FILE_HEADER 4
+#define NDX_RESULT_COUNT (-1)
+
+/* The result record of a search; an in-memory result also serves as scope. */
+typedef struct NDXResult {
+    char res_type;     /* NDX_RESULT_*                                    */
+    char res_dataform; /* 1 or 2                                          */
+    uint8_t reserved1[13];
+    uint8_t res_flags;     /* output: bit 7 records in ascending document order */
+    int32_t result_docnum; /* output: documents found                    */
+    int32_t result_occnum; /* output: occurrences found                  */
+    uint8_t reserved2[20];
+    char res_fname[NDX_FNAME_SIZE]; /* result file path (types 1 and 4)  */
+    uint8_t reserved3[8];
+    void *res_handle;          /* output, type 2: the result handle       */
+    int32_t res_handle_memory; /* type 2: bytes before spilling to a file */
+    int32_t wordcnt_max;       /* entries of wordcnt; 0 none wanted       */
+    int32_t wordcnt_num;       /* output: entries filled                  */
+    int32_t *wordcnt;          /* output: documents containing each word  */
+    uint8_t reserved4[52];
+} NDXResult;
+
+/* The search condition. */
+typedef struct NDXSearchCond {
+    const NDXResult *scope;   /* optional: only the documents of this in-memory result */
+    int32_t discon_count;     /* >0 most occurrences, -n most documents, 0 no limit */
+    int32_t mask_limit;       /* most occurrences of one masked segment; at least 1000 */
+    const NDXSkipInfo *skip_info; /* optional document filter                       */
+    uint8_t codepage;         /* 1-36                                             */
+    uint8_t cond_type;        /* NDX_COND_*                                       */
+    uint8_t reserved1[10];
+    const char *simple_query; /* 1: blank-separated words                         */
+    NDXSimpleOption simple_option; /* 1: options of every word                    */
+    uint8_t reserved2[8];
+    const char *query; /* 2, 6: query string */
+    uint8_t reserved3[8];
+    int32_t struct_num;              /* 3: number of words                          */
+    const NDXStructWord *struct_word; /* 3: the words                               */
+    const char *struct_order;        /* 3: order expression over the words          */
+    const char *frqfn;               /* 3: optional frequency file path             */
+    uint8_t reserved4[8];
+    int32_t item_num;         /* 4: number of item conditions */
+    const NDXItemCond *item;  /* 4: the item conditions       */
+    const char *item_order;   /* 4: order expression          */
+    uint8_t reserved5[4];     /* not checked                  */
+    int32_t mix_num;          /* 5: number of mixed elements  */
+    const NDXMixElem *mix_elem; /* 5: the elements            */
+    const char *mix_order;    /* 5: order expression          */
+    uint8_t reserved6[48];
+} NDXSearchCond;
+
+/* The buffer of converted conditions; owned by the library. */
+typedef struct NDXCondHandle {
+    void *buffer;
+    int32_t size;
+} NDXCondHandle;
+
+/*
+ * Rewrites a simple (1) or query (2) condition as a struct condition (3)
+ * whose words, ranges and order expression live in the handle's buffer; a
+ * struct condition is copied unchanged. *hdlpp is NULL on first use; every
+ * later conversion with the same handle frees the previous buffer, so a
+ * converted condition stays valid until then or until
+ * NDXconvertSearchCond_Release. On failure *new_cond_ptr is all zero and
+ * *hdlpp still receives the handle, which the caller releases.
+ */
+NDX_EXPORT void NDXconvertSearchCond(NDXCondHandle **hdlpp, NDXSearchCond cond, NDXSearchCond *new_cond_ptr,
+                                     NDXStatus *gsp);
+
+/*
+ * The same for a query with item conditions (6), rewritten as a mixed
+ * condition (5); a mixed condition is copied unchanged.
+ */
+NDX_EXPORT void NDXconvertSearchCond_Mix(NDXCondHandle **hdlpp, NDXSearchCond cond, NDXSearchCond *new_cond_ptr,
+                                         NDXStatus *gsp);
+
+/* Frees a conversion handle and sets *hdlpp to NULL; NULL does nothing. */
+NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);
 
 #ifdef __cplusplus
 }

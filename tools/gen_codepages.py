@@ -591,6 +591,16 @@ class Writer:
         self.lines.append('};')
         self.lines.append('')
 
+    def blocks(self, decl: str, blocks):
+        """An array of two-level blocks, eight entries a line."""
+        self.lines.append('%s = {' % decl)
+        for block in blocks:
+            self.lines.append('    {')
+            for i in range(0, len(block), 8):
+                self.lines.append('        ' + ' '.join('{%s},' % c_bytes(e) for e in block[i:i + 8]))
+            self.lines.append('    },')
+        self.lines += ['};', '']
+
     def flat(self, decl: str, values):
         self.lines.append('%s = {' % decl)
         for i in range(0, len(values), 16):
@@ -614,10 +624,12 @@ def fold_rows(folds):
     return row_of_lead, rows
 
 
-def kana_rows(forms):
-    def pad(code: bytes):
-        return list(code) + [0] * (3 - len(code))
-    return [pad(plain) + pad(voiced) + pad(semi) for plain, voiced, semi in forms]
+def kana_lines(decl: str, forms):
+    """A KanaForms array: three three-byte forms per katakana."""
+    def group(code: bytes):
+        return '{%s}' % c_bytes(list(code) + [0] * (3 - len(code)))
+    rows = ['    {%s},' % ', '.join(group(code) for code in row) for row in forms]
+    return ['%s = {' % decl] + rows + ['};', '']
 
 
 def ascii_codes(encoding):
@@ -642,18 +654,11 @@ def write_page(w: Writer, number: int, page, encoding: str, ebcdic: bool):
         row_of_lead, rows = fold_rows(page.folds)
         w.flat('constexpr uint8_t k%sTrailOk[256]' % name, page.trail_ok)
         w.flat('constexpr uint8_t k%sFoldRowOfLead[256]' % name, row_of_lead)
-        w.lines.append('constexpr FoldRow k%sFoldRows[%d] = {' % (name, len(rows)))
-        for row in rows:
-            w.lines.append('    {')
-            for i in range(0, 256, 8):
-                w.lines.append('        ' + ' '.join('{%s},' % c_bytes(p) for p in row[i:i + 8]))
-            w.lines.append('    },')
-        w.lines.append('};')
-        w.lines.append('')
+        w.blocks('constexpr FoldRow k%sFoldRows[%d]' % (name, len(rows)), rows)
         parts.update(trail_ok='k%sTrailOk' % name, fold_row_of_lead='k%sFoldRowOfLead' % name,
                      fold_rows='k%sFoldRows' % name, fold_row_count=str(len(rows)))
     if getattr(page, 'kana', None):
-        w.array('constexpr KanaForms k%sKana[kKanaCount]' % name, kana_rows(page.kana))
+        w.lines += kana_lines('constexpr KanaForms k%sKana[kKanaCount]' % name, page.kana)
         parts['kana'] = 'k%sKana' % name
     return parts
 
@@ -680,23 +685,12 @@ def main() -> None:
         pages[n] = write_page(w, n, DbcsPage(n, encoding), encoding, ebcdic=False)
 
     w.array('constexpr uint8_t kUtf8Ascii[128][3]', [utf8_ascii_entry(b) for b in range(128)], 4)
-    w.lines.append('constexpr uint8_t kUtf8TwoByte[32][64][3] = {')
-    for lead in range(0xC0, 0xE0):
-        w.lines.append('    {')
-        row = [utf8_two_byte_entry(lead, t) for t in range(0x80, 0xC0)]
-        for i in range(0, 64, 8):
-            w.lines.append('        ' + ' '.join('{%s},' % c_bytes(e) for e in row[i:i + 8]))
-        w.lines.append('    },')
-    w.lines += ['};', '']
-    w.lines.append('constexpr uint8_t kUtf8E1[64][64][3] = {')
-    for second in range(0x80, 0xC0):
-        w.lines.append('    {')
-        row = [utf8_e1_entry(second, t) for t in range(0x80, 0xC0)]
-        for i in range(0, 64, 8):
-            w.lines.append('        ' + ' '.join('{%s},' % c_bytes(e) for e in row[i:i + 8]))
-        w.lines.append('    },')
-    w.lines += ['};', '']
-    w.array('constexpr KanaForms kUtf8Kana[kKanaCount]', kana_rows(kana_forms(lambda ch: ch.encode('utf-8'))))
+    continuation = range(0x80, 0xC0)
+    w.blocks('constexpr uint8_t kUtf8TwoByte[32][64][3]',
+             [[utf8_two_byte_entry(lead, t) for t in continuation] for lead in range(0xC0, 0xE0)])
+    w.blocks('constexpr uint8_t kUtf8E1[64][64][3]',
+             [[utf8_e1_entry(second, t) for t in continuation] for second in continuation])
+    w.lines += kana_lines('constexpr KanaForms kUtf8Kana[kKanaCount]', kana_forms(lambda ch: ch.encode('utf-8')))
 
     w.lines.append('constexpr PageTables kPageTableList[kPageSlots] = {')
     w.lines.append('    {},')

@@ -31,8 +31,15 @@ struct Case {
     const char *expected;
 };
 
+void expectCases(const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(normalizedDocument(c.page, c.document), c.expected);
+    }
+}
+
 TEST(NormalizeDocument, JoinsLines) {
-    const std::vector<Case> cases = {
+    expectCases({
         {"Latin word split across lines stays apart", 7, ascii("abc\ndef"), "41 02 42 02 43 02 20 05 44 02 45 02 46 02"},
         {"Japanese fragments join", 1, hex("93 fa 96 7b 0a 8c ea"), "93 fa 96 7b 8c ea"},
         {"full-width letters join", 1, hex("82 60 82 61 0a 82 62"), "41 01 42 01 43 01"},
@@ -48,15 +55,11 @@ TEST(NormalizeDocument, JoinsLines) {
         {"UTF-8 ideographs join", 34, hex("e6 97 a5 0a e6 9c ac"), "e6 97 a5 e6 9c ac"},
         {"UTF-8 full-width start joins", 34, hex("e6 97 a5 0a ef bc a3"), "e6 97 a5 21 43 01"},
         {"UTF-8 two-byte letter starts a line", 34, hex("e6 97 a5 0a c3 a9"), "e6 97 a5 20 20 05 c3 89 02"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(normalizedDocument(c.page, c.document), c.expected);
-    }
+    });
 }
 
 TEST(NormalizeDocument, MarksFullStopsThatEndLines) {
-    const std::vector<Case> cases = {
+    expectCases({
         {"Latin sentence", 7, ascii("First line.\nSecond."), "46 01 49 02 52 02 53 02 54 02 20 05 4c 02 49 02 4e 02 "
                                                             "45 02 2e 09 20 05 53 01 45 02 43 02 4f 02 4e 02 44 02 2e 04"},
         {"Japanese line", 1, hex("93 fa 2e 0a 96 7b"), "93 fa 81 09 96 7b"},
@@ -65,11 +68,7 @@ TEST(NormalizeDocument, MarksFullStopsThatEndLines) {
         {"UTF-8", 34, hex("e6 97 a5 2e 0a e6 97 a5"), "e6 97 a5 21 2e 09 e6 97 a5"},
         {"EBCDIC", 15, hex("c1 4b 25 c2"), "41 01 4b 09 20 05 42 01"},
         {"full stop before blank lines", 7, ascii("a.\n\n \nb"), "41 02 2e 09 20 05 42 02"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(normalizedDocument(c.page, c.document), c.expected);
-    }
+    });
 }
 
 TEST(NormalizeDocument, FlagsChooseKindAndControls) {

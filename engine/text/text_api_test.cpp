@@ -1,8 +1,12 @@
 // NDXnormalizeWord and NDXunnormalizeWord: the exported frame and errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
+#include "frame/test_support.h"
+#include "frame/trace.h"
 #include "ndx_text.h"
 #include "text/text_errcodes.h"
 #include "text/text_test_util.h"
@@ -25,23 +29,25 @@ NDXStatus garbageStatus() {
     return st;
 }
 
-Result normalizeWord(uint8_t codepage, const Bytes &word, int32_t size, uint8_t type) {
+using WordFunction = void (*)(uint8_t, const uint8_t *, int32_t, uint8_t *, int32_t, int32_t *, uint8_t, NDXStatus *);
+
+// Calls an entry point with an area of `size` bytes; the output is the
+// bytes written, or for an empty word whether the first byte was zeroed.
+Result callWord(WordFunction function, uint8_t codepage, const Bytes &word, int32_t size, uint8_t type) {
     Result r{garbageStatus(), "", -7};
     Bytes out(static_cast<std::size_t>(size) + 1, 0xEE);
-    NDXnormalizeWord(codepage, word.data(), static_cast<int32_t>(word.size()), out.data(), size, &r.length, type,
-                     &r.status);
+    function(codepage, word.data(), static_cast<int32_t>(word.size()), out.data(), size, &r.length, type, &r.status);
     if (r.status.retcode == 0) r.output = toHex(std::span<const uint8_t>(out.data(), static_cast<std::size_t>(r.length)));
     if (r.status.retcode == 0 && r.length == 0 && size > 0) r.output = out[0] == 0 ? "zero" : "not zeroed";
     return r;
 }
 
+Result normalizeWord(uint8_t codepage, const Bytes &word, int32_t size, uint8_t type) {
+    return callWord(NDXnormalizeWord, codepage, word, size, type);
+}
+
 Result unnormalizeWord(uint8_t codepage, const Bytes &word, int32_t size, uint8_t type) {
-    Result r{garbageStatus(), "", -7};
-    Bytes out(static_cast<std::size_t>(size) + 1, 0xEE);
-    NDXunnormalizeWord(codepage, word.data(), static_cast<int32_t>(word.size()), out.data(), size, &r.length, type,
-                       &r.status);
-    if (r.status.retcode == 0) r.output = toHex(std::span<const uint8_t>(out.data(), static_cast<std::size_t>(r.length)));
-    return r;
+    return callWord(NDXunnormalizeWord, codepage, word, size, type);
 }
 
 void expectSuccess(const Result &r) {
@@ -110,6 +116,24 @@ TEST(NormalizeWordApi, Failures) {
     NDXnormalizeWord(7, nullptr, 0, out, 8, &length, 1, &st);
     EXPECT_EQ(st.retcode, 0);
     EXPECT_EQ(length, 0);
+}
+
+// The calls keep the trace switch as the last opening call left it.
+TEST(NormalizeWordApi, TracesParametersWhileTheTraceIsOn) {
+    ndx::testing::ScratchDir dir(/*enter=*/true);
+    std::ofstream(ndx::trace::kSwitchFile).put('x');
+    ndx::trace::refreshSwitch();
+    ::testing::internal::CaptureStderr();
+    normalizeWord(7, hex("61 62"), 8, 1);
+    unnormalizeWord(7, hex("41 01"), 8, 1);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    std::remove(ndx::trace::kSwitchFile);
+    ndx::trace::refreshSwitch();
+    for (const char *expected : {"=== NDXnormalizeWord start ===", " wordp (", " wordlen (", " type (",
+                                 "=== NDXnormalizeWord end ===", "=== NDXunnormalizeWord start ===", " normp (",
+                                 " normlen (", " (gsp)->retcode ("}) {
+        EXPECT_NE(out.find(expected), std::string::npos) << expected;
+    }
 }
 
 }  // namespace

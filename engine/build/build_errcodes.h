@@ -18,6 +18,14 @@ inline constexpr int32_t kXgramLength = 39;
 inline constexpr int32_t kOperation = 4;
 inline constexpr int32_t kBatchOnline = 5;
 
+// Sites of this subsystem that the interface leaves open (range 4800-5199).
+inline constexpr int32_t kPostingDocumentOrder = 4800;
+inline constexpr int32_t kPostingPositionOrder = 4801;
+inline constexpr int32_t kPostingChunkTruncated = 4802;
+inline constexpr int32_t kPostingChunkTooLong = 4803;
+inline constexpr int32_t kLevelTableFull = 4804;
+inline constexpr int32_t kLevelFileRemove = 4805;
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_BUILD_BUILD_ERRCODES_H

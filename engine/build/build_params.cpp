@@ -26,6 +26,10 @@ constexpr int32_t kDefaultGrowth = 0x100000;
 constexpr int32_t kPoolRecordSize = 24;
 
 constexpr std::size_t kSystemLineLength = 255;
+constexpr uint8_t kItemPurpose = 2;
+// The mark bytes of an index: X-index start and end marks, the word-start
+// mark, and 0 (no X-index test).
+constexpr uint8_t kKeyMarks[4] = {17, 18, 8, 0};
 constexpr int kSystemFileLines = 7;
 
 int16_t gramLengthOrDefault(uint8_t value, int16_t fallback) {
@@ -108,7 +112,28 @@ CreateAttributes decodeCreateParm(const NDXCreateParm *p) {
         fail(kParameterError, errcode::kStopWordListMissing);
     }
     a.stop_word_flag = a.stop_word_list_num != 0 ? 0xFF : 0;
+    a.vvglength = p->vvglength;
     return a;
+}
+
+KeyFileHeader sectionHeaderTemplate(const CreateAttributes &a, uint8_t part_purpose, uint8_t separator_type) {
+    KeyFileHeader h = newKeyFileHeader(separator_type);
+    h.gram_length = static_cast<uint16_t>(a.gram_length);
+    h.char_width = static_cast<uint16_t>(a.char_width);
+    h.codepage = a.codepage;
+    h.index_purpose = part_purpose;
+    h.disable = a.disable;
+    h.word_rule = part_purpose == kItemPurpose ? 0 : a.word_rule;
+    std::memcpy(h.marks, kKeyMarks, sizeof kKeyMarks);
+    h.xgram_length = static_cast<uint16_t>(a.xgram_length);
+    h.vvglength = a.vvglength;
+    h.stored_width = static_cast<uint16_t>(a.stored_width);
+    h.lf_block_kb = a.block_size;
+    h.sb_block_kb = a.block_size < 16 ? 32 : 64;
+    h.nd_block_kb = 4;
+    h.block_threshold = a.block_threshold;
+    h.stop_word_flag = a.stop_word_flag;
+    return h;
 }
 
 void checkGramLengths(const CreateAttributes &a) {

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "ndx_build.h"
+#include "storage/key_file_format.h"
 
 namespace ndx {
 
@@ -44,6 +45,7 @@ struct CreateAttributes {
     uint8_t stop_word_flag = 0;      // 0xFF when stop-word lists are asked for
     uint8_t stop_word_list_num = 0;
     const NDXStopWordList *stop_word_lists = nullptr;
+    int32_t vvglength = 0;
 };
 
 inline constexpr uint8_t kDisableFoldCase = 0x01;
@@ -57,6 +59,11 @@ CreateAttributes decodeCreateParm(const NDXCreateParm *hcparmp);
 
 // N × width within 1..6 (2 / 6) and X-gram × 2 within 1..6 (2 / 39).
 void checkGramLengths(const CreateAttributes &attrs);
+
+// The header every section of a part starts from: the basic information of
+// the attributes, no keys, the separator slots empty with the given type
+// byte. part_purpose is 1 for the text part, 2 for the item part.
+KeyFileHeader sectionHeaderTemplate(const CreateAttributes &attrs, uint8_t part_purpose, uint8_t separator_type);
 
 // Operation 'N' or 'A' (2 / 4), batchonline 'B' or 'O' (2 / 5).
 void checkOperation(char operation, char batchonline);

@@ -19,12 +19,33 @@ template <class Digit>
 void countingSort(std::vector<uint32_t> &order, std::size_t bucket_count, Digit digit) {
     if (order.size() < 2) return;
     std::vector<uint32_t> counts(bucket_count + 1, 0);
-    for (uint32_t i : order) ++counts[digit(i) + 1];
-    if (std::count(counts.begin(), counts.end(), static_cast<uint32_t>(order.size())) == 1) return;
+    const uint32_t first = digit(order.front());
+    bool one_bucket = true;
+    for (uint32_t i : order) {
+        const uint32_t d = digit(i);
+        one_bucket = one_bucket && d == first;
+        ++counts[d + 1];
+    }
+    if (one_bucket) return;
     for (std::size_t b = 1; b <= bucket_count; ++b) counts[b] += counts[b - 1];
     std::vector<uint32_t> sorted(order.size());
     for (uint32_t i : order) sorted[counts[digit(i)]++] = i;
     order.swap(sorted);
+}
+
+// Inputs below this size sort a 16-bit digit in two passes of 256 buckets
+// (low byte first), which orders exactly as one pass of 65536 buckets but
+// does not clear and sum a 65536-entry table for a handful of records.
+constexpr std::size_t kSmallSort = 4096;
+
+template <class Digit>
+void sortOnDigit16(std::vector<uint32_t> &order, Digit digit) {
+    if (order.size() >= kSmallSort) {
+        countingSort(order, kDigitBuckets, digit);
+        return;
+    }
+    countingSort(order, 256, [&](uint32_t i) { return digit(i) & 0xFFu; });
+    countingSort(order, 256, [&](uint32_t i) { return digit(i) >> 8; });
 }
 
 uint32_t digitAt(const uint8_t *key, int offset) {
@@ -34,7 +55,7 @@ uint32_t digitAt(const uint8_t *key, int offset) {
 // Least significant digit first over the six head key bytes.
 void sortOnHeadKey(std::span<const PoolRecord> records, std::vector<uint32_t> &order) {
     for (int offset = 4; offset >= 0; offset -= 2) {
-        countingSort(order, kDigitBuckets, [&](uint32_t i) { return digitAt(records[i].headKey(), offset); });
+        sortOnDigit16(order, [&](uint32_t i) { return digitAt(records[i].headKey(), offset); });
     }
 }
 
@@ -53,12 +74,14 @@ void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order
     countingSort(order, 256, [&](uint32_t i) { return records[i].kindOrCount(); });
     const int key_length = kPoolHeadKeyBytes + (max_records - 1) * kPoolContinuationKeyBytes;
     for (int offset = key_length - 2; offset >= 0; offset -= 2) {
-        countingSort(order, kDigitBuckets, [&](uint32_t i) {
+        sortOnDigit16(order, [&](uint32_t i) {
             return static_cast<uint32_t>(wordKeyByte(records, i, offset)) << 8 | wordKeyByte(records, i, offset + 1);
         });
     }
 }
 
+// The key bytes of a head record: six for grams and fields; for words the
+// head's six and then the bytes each continuation record holds.
 std::vector<uint8_t> storedKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group) {
     const PoolRecord &r = records[head];
     if (group == KeyGroup::kSeparator) return {};
@@ -66,7 +89,7 @@ std::vector<uint8_t> storedKey(std::span<const PoolRecord> records, uint32_t hea
     if (group != KeyGroup::kWord) return key;
     for (uint32_t c = 1; c < r.kindOrCount(); ++c) {
         const PoolRecord &cont = records[head + c];
-        key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + kPoolContinuationKeyBytes);
+        key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + cont.continuationLength());
     }
     return key;
 }
@@ -76,8 +99,17 @@ bool sameKey(std::span<const PoolRecord> records, uint32_t a, uint32_t b, KeyGro
     const PoolRecord &y = records[b];
     if (x.kindOrCount() != y.kindOrCount()) return false;
     if (group == KeyGroup::kSeparator) return true;
-    if (group != KeyGroup::kWord) return std::equal(x.headKey(), x.headKey() + kPoolHeadKeyBytes, y.headKey());
-    return storedKey(records, a, group) == storedKey(records, b, group);
+    if (!std::equal(x.headKey(), x.headKey() + kPoolHeadKeyBytes, y.headKey())) return false;
+    if (group != KeyGroup::kWord) return true;
+    for (uint32_t c = 1; c < x.kindOrCount(); ++c) {
+        const PoolRecord &cx = records[a + c];
+        const PoolRecord &cy = records[b + c];
+        if (cx.continuationLength() != cy.continuationLength() ||
+            !std::equal(cx.continuationKey(), cx.continuationKey() + kPoolContinuationKeyBytes, cy.continuationKey())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void checkPostingOrder(std::span<const PoolRecord> records, std::span<const uint32_t> postings) {
@@ -113,7 +145,7 @@ bool isFieldRecord(const PoolRecord &r) { return r.type() == kTypeField && r.kin
 
 }  // namespace
 
-SortedPool sortPool(std::span<const PoolRecord> records) {
+SortedPool sortPool(std::span<const PoolRecord> records, const std::function<void()> &before_words) {
     SortedPool sorted;
     for (uint32_t i = 0; i < records.size(); ++i) {
         const PoolRecord &r = records[i];
@@ -136,6 +168,7 @@ SortedPool sortPool(std::span<const PoolRecord> records) {
     sortOnHeadKey(records, field_order);
     std::copy(field_order.begin(), field_order.end(), fields);
     sortOnHeadKey(records, sorted.grams);
+    if (before_words) before_words();
     sortWords(records, sorted.words);
     return sorted;
 }

@@ -33,13 +33,15 @@ struct SortedPool {
     std::vector<uint32_t> words;
 };
 
-SortedPool sortPool(std::span<const PoolRecord> records);
+// before_words, when given, is called between the gram and the word sort
+// (the flush logs the second sort there).
+SortedPool sortPool(std::span<const PoolRecord> records, const std::function<void()> &before_words = {});
 
 // One key of a sorted pool and the head records that carry its postings.
 struct PoolKey {
     KeyGroup group;
     uint8_t kind;               // separator kind, else ')'
-    std::vector<uint8_t> key;   // stored key bytes (words: head and continuations)
+    std::vector<uint8_t> key;   // stored key bytes (words: head, then what each continuation holds)
     uint8_t record_count;       // records per registration (words), else 1
     std::span<const uint32_t> postings;  // indexes of the head records
 };

@@ -103,7 +103,7 @@ TEST(PoolSort, RadixOrderAgreesWithAComparisonSort) {
                     word.push_back(0x10);
                 }
                 pool.add(')', word, chars, doc, pos);
-                const int records = pool.recordsForKey(chars * 2);
+                const int records = pool.recordsForKey(chars * 2, 2);
                 word.resize(static_cast<std::size_t>(6 + (records - 1) * 22), 0);
                 regs.push_back({3, ')', word, records, {doc, pos}});
             }

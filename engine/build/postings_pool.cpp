@@ -46,9 +46,9 @@ PostingsPool::PostingsPool(int32_t size_bytes, int32_t growth_bytes, PoolLayout 
     }
 }
 
-int PostingsPool::recordsForKey(int key_bytes) const {
+int PostingsPool::recordsForKey(int key_bytes, int width) const {
     if (key_bytes <= kPoolHeadKeyBytes) return 1;
-    const int stored = key_bytes * layout_.stored_width / layout_.char_width;
+    const int stored = key_bytes * layout_.stored_width / width;
     return 1 + (stored + 15) / kPoolContinuationKeyBytes;
 }
 
@@ -62,13 +62,13 @@ void PostingsPool::add(uint8_t kind, std::span<const uint8_t> key, int32_t lengt
     const int width = kind == kKindField ? layout_.stored_width : layout_.char_width;
     const int key_bytes = keyed && length_chars > 0 ? length_chars * width : 0;
     if (key.size() < static_cast<std::size_t>(key_bytes)) fail(kUnexpectedError, kKindErrcode);
-    const int needed = key_bytes > 0 ? recordsForKey(key_bytes) : 1;
+    const int needed = key_bytes > 0 ? recordsForKey(key_bytes, width) : 1;
     while (records_.size() - used_ < static_cast<std::size_t>(needed)) makeRoom(document);
 
     PoolRecord &head = records_[used_];
     head = PoolRecord{};
     if (key_bytes > 0) {
-        fillWordKey(&head, key.first(static_cast<std::size_t>(key_bytes)), needed);
+        fillWordKey(&head, key.first(static_cast<std::size_t>(key_bytes)), needed, width == kWideWidth);
     } else if (kind == kKindKey) {
         fillKeyedRecord(head, kTypeGram, key, kKindKey);
     } else if (kind == kKindField) {
@@ -90,11 +90,12 @@ void PostingsPool::fillKeyedRecord(PoolRecord &r, uint8_t type, std::span<const 
 }
 
 // Word keys: six bytes in the head, 22 in each continuation. Three-byte
-// characters are stored compacted to two bytes each.
-void PostingsPool::fillWordKey(PoolRecord *head, std::span<const uint8_t> key, int records) {
+// characters are stored compacted to two bytes each; numeric item keys are
+// bytes of the stored width already.
+void PostingsPool::fillWordKey(PoolRecord *head, std::span<const uint8_t> key, int records, bool compact) {
     std::vector<uint8_t> stored;
     std::span<const uint8_t> bytes = key;
-    if (layout_.char_width == kWideWidth) {
+    if (compact) {
         stored.resize(key.size() / kWideWidth * 2);
         for (std::size_t c = 0; c + kWideWidth <= key.size(); c += kWideWidth) {
             compactWideChar(key.data() + c, stored.data() + c / kWideWidth * 2);

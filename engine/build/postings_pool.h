@@ -51,13 +51,13 @@ public:
     std::size_t recordCount() const { return used_; }
     int32_t sizeBytes() const { return static_cast<int32_t>(records_.size() * sizeof(PoolRecord)); }
     bool flushed() const { return flushed_; }
-    // Records needed by a key of g bytes.
-    int recordsForKey(int key_bytes) const;
+    // Records needed by a key of key_bytes bytes in characters of width bytes.
+    int recordsForKey(int key_bytes, int width) const;
 
 private:
     void makeRoom(int32_t document);
     void flushRange(std::size_t count);
-    void fillWordKey(PoolRecord *head, std::span<const uint8_t> key, int records);
+    void fillWordKey(PoolRecord *head, std::span<const uint8_t> key, int records, bool compact);
     void fillKeyedRecord(PoolRecord &r, uint8_t type, std::span<const uint8_t> key, uint8_t byte7);
 
     std::vector<PoolRecord> records_;

@@ -118,6 +118,23 @@ TEST(PostingsPool, WideCharactersAreStoredInTwoBytes) {
     EXPECT_EQ(f.sections[0][2].continuationLength(), 10);
 }
 
+// Numeric item keys are bytes of the stored width already: a three-byte
+// page stores them as they are.
+TEST(PostingsPool, NumericItemKeysAreNotCompacted) {
+    Flushes f;
+    PostingsPool pool(24 * 400, 0, {3, 2, 'D'}, f.function());
+    const std::vector<uint8_t> key = bytes({0x05, 0x1F, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x01});
+    pool.add('*', key, 4, 1, 1);
+    EXPECT_EQ(pool.recordCount(), 2u);
+    pool.flushAll();
+    const std::vector<PoolRecord> &r = f.sections[0];
+    EXPECT_EQ(r[0].type(), 'V');
+    EXPECT_EQ(r[0].kindOrCount(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(r[0].headKey(), r[0].headKey() + 6), std::vector<uint8_t>(key.begin(), key.begin() + 6));
+    EXPECT_EQ(r[1].continuationLength(), 2);
+    EXPECT_EQ(r[1].continuationKey()[1], 0x01);
+}
+
 // A full pool flushes the earlier documents and keeps the current one.
 TEST(PostingsPool, FullPoolKeepsTheCurrentDocument) {
     Flushes f;

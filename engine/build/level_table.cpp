@@ -1,0 +1,92 @@
+#include "build/level_table.h"
+
+#include "build/build_errcodes.h"
+#include "build/pool_flush.h"
+#include "build/section_merge.h"
+#include "frame/status.h"
+#include "storage/index_files.h"
+
+namespace ndx {
+namespace {
+
+constexpr std::size_t kMaxLevels = 100;
+
+}  // namespace
+
+LevelTable::LevelTable(FileSet work_pair, KeyFileHeader header_template, BuildLog &log)
+    : work_pair_(std::move(work_pair)), template_(header_template), log_(log), levels_(1) {}
+
+FileSet LevelTable::levelPair(std::size_t level) const {
+    FileSet fs = work_pair_;
+    fs.generation = kFirstLevelPair + static_cast<int32_t>(level);
+    fs.header_position = 0;
+    return fs;
+}
+
+bool LevelTable::empty() const {
+    for (const Level &l : levels_) {
+        if (!l.sections.empty()) return false;
+    }
+    return true;
+}
+
+void LevelTable::flush(std::span<const PoolRecord> records) {
+    Level &level0 = levels_.front();
+    Section s = writePoolSection(records, levelPair(0), template_, level0.end, log_);
+    level0.end = s.end;
+    level0.sections.push_back(std::move(s));
+    for (std::size_t level = 0; level < levels_.size() && levels_[level].sections.size() >= kSectionsPerLevel; ++level) {
+        mergeIntoNext(level);
+    }
+}
+
+void LevelTable::mergeIntoNext(std::size_t level) {
+    if (level + 1 >= kMaxLevels) fail(kMemoryError, errcode::kLevelTableFull);
+    if (level + 1 == levels_.size()) levels_.emplace_back();
+    Level &next = levels_[level + 1];
+    Section merged = mergeSections(levels_[level].sections, levelPair(level + 1), template_, next.end,
+                                   static_cast<int>(level + 1), log_);
+    next.end = merged.end;
+    next.sections.push_back(std::move(merged));
+    levels_[level] = Level{};
+    removeLevelFiles(level);
+}
+
+Section LevelTable::finalMerge(const FileSet &target, const std::optional<Section> &base) {
+    std::size_t top = levels_.size() - 1;
+    while (top > 0 && levels_[top].sections.empty()) --top;
+    for (std::size_t level = 0; level < top; ++level) {
+        if (!levels_[level].sections.empty()) mergeIntoNext(level);
+    }
+    std::vector<Section> inputs;
+    if (base) inputs.push_back(*base);
+    inputs.insert(inputs.end(), levels_[top].sections.begin(), levels_[top].sections.end());
+    Section result = inputs.size() == 1 && !inputs.front().deleted && !base
+                         ? moveToTarget(inputs.front(), target)
+                         : mergeSections(inputs, target, template_, 0, static_cast<int>(top + 1), log_);
+    removeFiles();
+    levels_.assign(1, Level{});
+    return result;
+}
+
+Section LevelTable::moveToTarget(const Section &only, const FileSet &target) {
+    createIndexDirectories(target);
+    moveFile(buildPath(only.fs, selector::kKeyFile), buildPath(target, selector::kKeyFile));
+    moveFile(buildPath(only.fs, selector::kPostingFile), buildPath(target, selector::kPostingFile));
+    Section moved = only;
+    moved.fs = target;
+    moved.fs.header_position = 0;
+    return moved;
+}
+
+void LevelTable::removeLevelFiles(std::size_t level) {
+    const FileSet fs = levelPair(level);
+    removeIfExists(buildPath(fs, selector::kKeyFile), errcode::kLevelFileRemove);
+    removeIfExists(buildPath(fs, selector::kPostingFile), errcode::kLevelFileRemove);
+}
+
+void LevelTable::removeFiles() {
+    for (std::size_t level = 0; level < levels_.size(); ++level) removeLevelFiles(level);
+}
+
+}  // namespace ndx

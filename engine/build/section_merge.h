@@ -1,0 +1,30 @@
+// Merging sections into one.
+//
+// The inputs are given in document order (every document of an input lies
+// at or after the documents of the inputs before it; a document flushed in
+// pieces ends one input and starts the next). Separator slots 0 to 39 and
+// then the keys of the three groups are merged in key order; the postings
+// of a key are the inputs' postings in input order. Documents on an input's
+// deletion list are left out; a key that keeps no posting stays as a key
+// without posting data, so the set of keys of a half never shrinks. Inputs
+// that hold no document (highest document number negative) are dropped;
+// every other input must match the first one's basic information.
+#ifndef NDX_BUILD_SECTION_MERGE_H
+#define NDX_BUILD_SECTION_MERGE_H
+
+#include <cstdint>
+#include <span>
+
+#include "build/build_log.h"
+#include "build/section.h"
+
+namespace ndx {
+
+// Merges inputs into a new section of out at header_position (0: new
+// files). level is the level the output belongs to, for the progress line.
+Section mergeSections(std::span<const Section> inputs, const FileSet &out, const KeyFileHeader &header_template,
+                      int64_t header_position, int level, BuildLog &log);
+
+}  // namespace ndx
+
+#endif  // NDX_BUILD_SECTION_MERGE_H

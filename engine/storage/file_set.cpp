@@ -27,10 +27,8 @@ std::string_view variantOf(uint8_t sel) {
     return "";
 }
 
-bool usesKeySwitch(uint8_t sel) { return (sel & selector::kFileMask) == 0; }
-
 std::string baseDirectory(const FileSet &fs, uint8_t sel) {
-    const char sw = usesKeySwitch(sel) ? fs.key_switch : fs.other_switch;
+    const char sw = fs.switchFor(sel);
     const std::string &base = !fs.alternate_directory.empty() && sw == 'Y' ? fs.alternate_directory : fs.directory;
     return base == "/" ? std::string() : base;
 }
@@ -122,7 +120,7 @@ bool pathExists(const std::string &path) {
 
 bool fileExists(FileSet &fs, uint8_t sel) {
     if (!fs.alternate_directory.empty()) {
-        char &sw = usesKeySwitch(sel) ? fs.key_switch : fs.other_switch;
+        char &sw = fs.switchFor(sel);
         sw = 'Y';
         if (pathExists(buildPath(fs, sel))) return true;
         sw = 'N';

@@ -111,6 +111,9 @@ struct FileSet {
     uint8_t storage_flags = 0;
     std::array<uint16_t, 3> block_kb{};  // SB, ND, LF block sizes in KB
 
+    // The alternate-directory switch that governs a selector.
+    char &switchFor(uint8_t sel) { return (sel & selector::kFileMask) == 0 ? key_switch : other_switch; }
+    char switchFor(uint8_t sel) const { return (sel & selector::kFileMask) == 0 ? key_switch : other_switch; }
     char keyLetter() const { return letters[2u * pair]; }
     char postingLetter() const { return letters[2u * pair + 1u]; }
 };

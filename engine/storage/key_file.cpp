@@ -1,7 +1,6 @@
 #include "storage/key_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -62,7 +61,6 @@ uint8_t expectedKind(const KeyFileLayout &layout, int64_t index) {
     if (index < layout.f_end) return kind::kGram;
     return kind::kWord;
 }
-
 
 // Raises 16 unless the first continuation's length needs exactly n records.
 void checkKeyLength(const Key &key) {

@@ -88,6 +88,27 @@ std::string indexDirectoryOf(const std::string &name, const std::string &directo
     return buildPath(makeFileSet(name, directory, kMainHalf, kPrimaryPair, kTextPart), selector::kIndexDirectory);
 }
 
+// The paths of a file in each directory of the descriptor: the alternate
+// directory and the directory, or the directory alone.
+std::vector<std::string> pathsInEveryDirectory(FileSet fs, uint8_t sel) {
+    std::vector<std::string> paths;
+    if (!fs.alternate_directory.empty()) {
+        fs.switchFor(sel) = 'Y';
+        paths.push_back(buildPath(fs, sel));
+    }
+    fs.switchFor(sel) = 'N';
+    paths.push_back(buildPath(fs, sel));
+    return paths;
+}
+
+void removeFileOf(const FileSet &fs, uint8_t sel, int32_t delete_code) {
+    for (const std::string &path : pathsInEveryDirectory(fs, sel)) removeIfExists(path, delete_code);
+}
+
+void removeDirectoryOf(const FileSet &fs, uint8_t sel, int32_t remove_code, DirectoryRemoval mode) {
+    for (const std::string &path : pathsInEveryDirectory(fs, sel)) removeDirectory(path, remove_code, mode);
+}
+
 // Copies one file of a descriptor onto the same file of another, when it exists.
 bool copyIfExists(FileSet &from, const FileSet &to, uint8_t sel) {
     if (!fileExists(from, sel)) return false;
@@ -145,22 +166,20 @@ HalfFiles halfFiles(const std::string &name, const std::string &directory, int32
 
 void deleteHalfFiles(HalfFiles &half) {
     for (FileSet *fs : {&half.primary, &half.xindex}) {
-        for (const HalfFile &file : kHalfDirectoryFiles) removeIfExists(buildPath(*fs, file.sel), file.delete_code);
+        for (const HalfFile &file : kHalfDirectoryFiles) removeFileOf(*fs, file.sel, file.delete_code);
     }
-    removeDirectory(buildPath(half.primary, selector::kHalfDirectory), errcode::kHalfDirectoryRemove,
-                    DirectoryRemoval::kMustSucceed);
+    removeDirectoryOf(half.primary, selector::kHalfDirectory, errcode::kHalfDirectoryRemove,
+                      DirectoryRemoval::kMustSucceed);
 }
 
 void deleteHalf(HalfFiles &half, bool main_half) {
     deleteHalfFiles(half);
-    removeIfExists(buildPath(half.primary, selector::kDeletionList), kDeletionListDelete);
+    removeFileOf(half.primary, selector::kDeletionList, kDeletionListDelete);
     if (!main_half) return;
     for (FileSet *fs : {&half.primary, &half.xindex}) {
-        for (uint8_t block : kBlockFiles) removeIfExists(buildPath(*fs, block), kBlockFileDelete);
+        for (uint8_t block : kBlockFiles) removeFileOf(*fs, block, kBlockFileDelete);
     }
-    if (isTextPart(half.primary.part_prefix)) {
-        removeIfExists(buildPath(half.primary, selector::kStopWords), kStopWordDelete);
-    }
+    if (isTextPart(half.primary.part_prefix)) removeFileOf(half.primary, selector::kStopWords, kStopWordDelete);
 }
 
 void deletePart(const std::string &name, const std::string &directory, const IndexPart &part, bool supplementary_only) {
@@ -173,10 +192,10 @@ void deletePart(const std::string &name, const std::string &directory, const Ind
     } else if (supplementary_only) {
         fail(kIndexMissing, errcode::kSupplementaryMissing);
     }
-    removeDirectory(buildPath(main_half.primary, selector::kDeletionDirectory), errcode::kDeletionDirectoryRemove,
-                    DirectoryRemoval::kIfEmpty);
-    removeDirectory(buildPath(main_half.primary, selector::kIndexDirectory), errcode::kIndexDirectoryRemove,
-                    DirectoryRemoval::kIfEmpty);
+    removeDirectoryOf(main_half.primary, selector::kDeletionDirectory, errcode::kDeletionDirectoryRemove,
+                      DirectoryRemoval::kIfEmpty);
+    removeDirectoryOf(main_half.primary, selector::kIndexDirectory, errcode::kIndexDirectoryRemove,
+                      DirectoryRemoval::kIfEmpty);
 }
 
 uint8_t deleteIndex(uint8_t function, const char *idxname, const char *idxdir) {

@@ -120,6 +120,18 @@ TEST(DeleteIndex, ItemPartGoesAloneAndTheTextPartKeepsItsStopWords) {
     EXPECT_NE(reader.supplementaryHalf(), nullptr);
 }
 
+TEST(DeleteIndex, FilesAreFoundInEitherDirectoryOfADirectoryPair) {
+    ScratchDir dir;
+    ScratchDir alt;
+    ndx::testing::writeHalf(dir.path(), "ix", kTextPart, kMainHalf, {1});
+    ndx::testing::writeHalf(alt.path(), "ix", kTextPart, kSuppHalf, {101});
+    NDXStatus st;
+    const std::string pair = dir.path() + "\t" + alt.path();
+    EXPECT_EQ(deleteIndex(1, "ix", pair.c_str(), &st), (Outcome{0, 0}));
+    EXPECT_FALSE(fs::exists(dir.file("ix")));
+    EXPECT_FALSE(fs::exists(alt.file("ix")));
+}
+
 TEST(DeleteIndex, NothingToDeleteIsIndexMissing) {
     ScratchDir dir;
     NDXStatus st;

@@ -1,5 +1,18 @@
 // Code pages and the normalized character.
 //
+// The text subsystem's interface, by header:
+//   code_page.h        page numbers, families, widths, the normalized character
+//   page_routines.h    per-page routines: normalize (kinds 1, 2), classify,
+//                      unnormalize, to single byte, sentence end, Hangul
+//                      boundary class and search variants
+//   normalize.h        word normalization (flags, trimming) and its inverse
+//   document.h         document normalization with the position map
+//   position_map.h     source-to-normalized position map
+//   separation.h       word runs and other runs
+//   key_routines.h     case folding and key marks
+//   special_chars.h    a page's code of a special character; text descriptor
+//   code_page_tables.h the generated tables (tools/gen_codepages.py)
+//
 // Every text reaches the engine as bytes of one of 36 code pages; nothing is
 // converted to a common character set. Each page's routines (page_routines.h)
 // turn its bytes into fixed-width normalized characters that compare byte

@@ -234,3 +234,37 @@ TEST(UnnormalizeWord, AreaTooSmall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The symbol rows of the ASCII tables of the double-byte pages, as the
+// system has always had them: byte, then pages 1, 2, 3, 4 and 9, 35, 36.
+TEST(NormalizeWord, AsciiSymbolRowsOfDoubleBytePages) {
+    const char *const rows[] = {
+        "21 8149 A149 A3A1 A3A1 A1AA A1AA", "22 FA57 C8D0 A3A2 A3A2 93B6 4463", "23 8194 A1AD A3A3 A3A3 A1F4 A1EC",
+        "24 8190 A243 A3A4 A1E7 A1F0 A2E3", "25 8193 A248 A3A5 A3A5 A1F3 A2E8", "26 8195 A1AE A3A6 A3A6 A1F5 A1ED",
+        "27 FA56 C8CF A3A7 A3A7 93B5 4462", "28 8169 A15D A3A8 A3A8 A1CA A1BE", "29 816A A15E A3A9 A3A9 A1CB A1BF",
+        "2A 8196 C6E6 A3AA A3AA A1F6 4154", "2B 817B A1CF A3AB A3AB A1DC A2B0", "2C 8143 A141 A3AC A3AC A1A4 A1A2",
+        "2D 817C A1D0 A3AD A3AD A1DD A2B1", "2E 8144 A144 A3AE A3AE A1A5 A1A5", "2F 815E A1FE A3AF A3AF A1BF A2DF",
+        "3A 8146 A147 A3BA A3BA A1A7 A1A8", "3B 8147 A146 A3BB A3BB A1A8 A1A7", "3C 8183 A1D5 A3BC A3BC A1E3 A2B6",
+        "3D 8181 A1D7 A3BD A3BD A1E1 A2B8", "3E 8184 A1D6 A3BE A3BE A1E4 A2B7", "3F 8148 A148 A3BF A3BF A1A9 A1A9",
+        "40 8197 A249 A3C0 A3C0 A1F7 A2E9", "5B 816D C6E4 A3DB A3DB A1CE 4150", "5C 818F A240 A3DC A3DC A1EF A2E0",
+        "5D 816E C6E5 A3DD A3DD A1CF 4151", "5E 814F C6D9 A3DE A3DE A1B0 4144", "5F 8151 A1C4 A3DF A3DF A1B2 A2A5",
+        "60 814D A1AB A3E0 A3E0 A1AE A1EA", "7B 816F A161 A3FB A3FB A1D0 A1C2", "7C 8162 A1FD A3FC A3FC A1C3 A2DE",
+        "7D 8170 A162 A3FD A3FD A1D1 A1C3", "7E 8150 A1E3 A1AD A1AB A1B1 A2C4", "7F 7FFF 7FFF FFFF 7FFF 7FFF 7FFF",
+    };
+    const int columns[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 9}, {35, 35}, {36, 36}};
+    for (const char *row : rows) {
+        const std::string text(row);
+        const Bytes byte = hex(text.substr(0, 2));
+        for (std::size_t c = 0; c < 6; ++c) {
+            const std::string expected = ndx::testing::toHex(hex(text.substr(3 + c * 5, 4)));
+            for (const int page : columns[c]) {
+                SCOPED_TRACE(text.substr(0, 2) + " on page " + std::to_string(page));
+                EXPECT_EQ(normalized(page, byte, 0), expected);
+            }
+        }
+    }
+}
+
+}  // namespace

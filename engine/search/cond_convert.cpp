@@ -245,21 +245,12 @@ public:
 private:
     static NDXStructWord structWord(const TermInfo &t, const char *text, std::size_t length, const NDXRange *range) {
         NDXStructWord w{};
+        copyWordOptions(w, t);
         w.type = t.kind;
-        w.start_option = t.start_option;
-        w.casesens = t.casesens;
-        w.stemming = t.stemming;
         w.wordp = text;
         w.word_len = static_cast<int16_t>(length);
-        w.precision = t.precision;
-        w.rangenum = t.rangenum;
         w.range = range;
-        w.range_dlmno = t.range_dlmno;
-        w.fld_number = t.fld_number;
-        w.mask[0] = t.mask[0];
-        w.mask[1] = t.mask[1];
         w.weight = t.weight;
-        w.mask_priority = t.mask_priority;
         return w;
     }
 

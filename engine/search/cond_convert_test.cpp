@@ -153,14 +153,8 @@ TEST(SimpleToStruct, JoinsTheWordNumbersWithTheOperator) {
     } cases[] = {{'A', 0, "1  * 2  * 3 "}, {'O', 0, "1  + 2  + 3 "}, {'N', 0, "1  - 2  - 3 "},
                  {'D', 2, "1  *2 2  *2 3 "}, {'X', 0, "1  ? 2  ? 3 "}};
     for (const auto &k : cases) {
-        NDXSearchCond cond{};
-        cond.codepage = kAscii;
-        cond.cond_type = NDX_COND_SIMPLE;
-        cond.simple_query = "a \"b c\" d";
-        cond.simple_option.casesens = 'N';
+        NDXSearchCond cond = simpleCond("a \"b c\" d", k.op, k.op_dlmno);
         cond.simple_option.precision = 90;
-        cond.simple_option.Operator.op = k.op;
-        cond.simple_option.Operator.op_dlmno = k.op_dlmno;
         Conversion c;
         ASSERT_EQ(c.run(cond), Outcome{}) << k.op;
         EXPECT_EQ(c.order(), k.order);

@@ -56,21 +56,11 @@ void checkElementsReserved(const Element *elements, int32_t count, Check check) 
 bool orderGiven(const char *order) { return order != nullptr && order[0] != 0; }
 
 void fillWord(TermInfo &t, const NDXStructWord &w) {
+    copyWordOptions(t, w);
     t.kind = w.type;
-    t.start_option = w.start_option;
-    t.casesens = w.casesens;
-    t.stemming = w.stemming;
     t.wordp = reinterpret_cast<const uint8_t *>(w.wordp);
     t.word_len = w.word_len;
-    t.precision = w.precision;
-    t.rangenum = w.rangenum;
-    t.range = w.range;
-    t.range_dlmno = w.range_dlmno;
-    t.fld_number = w.fld_number;
-    t.mask[0] = w.mask[0];
-    t.mask[1] = w.mask[1];
     t.weight = w.weight;
-    t.mask_priority = w.mask_priority;
     t.origin = TermOrigin::kStructWord;
 }
 
@@ -117,18 +107,6 @@ void fillItem(TermInfo &t, const NDXItemCond &i) {
     }
 }
 
-// Parses an order expression over count elements and fills every term from
-// its element.
-template <class Fill>
-void parseOrder(ParsedCondition &pc, const char *order, int32_t count, int32_t range_errcode,
-                EmptyExpressionError empty, Fill fill) {
-    OrderTokenizer tokens(order, count, range_errcode);
-    pc.postfix = parseTokens(tokens, empty);
-    for (PostfixEntry &e : pc.postfix) {
-        if (e.type == kTokTerm && e.itemNo >= 0) fill(e.term, e.itemNo);
-    }
-}
-
 bool hasItemTerm(const std::vector<PostfixEntry> &postfix) {
     for (const PostfixEntry &e : postfix) {
         if (e.type == kTokTerm && e.term.item) return true;
@@ -163,43 +141,40 @@ ConditionParts partsOf(const std::vector<PostfixEntry> &postfix) {
     return parts;
 }
 
-void parseStruct(const NDXSearchCond &cond, ParsedCondition &pc) {
-    checkElementsReserved(cond.struct_word, cond.struct_num, checkWordReserved);
-    if (cond.struct_num <= 0 || cond.struct_word == nullptr || !orderGiven(cond.struct_order)) {
-        fail(kQueryMissing, errcode::kWordsMissing);
+void fillMixed(TermInfo &t, const NDXMixElem &m) {
+    if (m.kind == NDX_MIX_WORD) {
+        fillWord(t, m.elem.word);
+    } else {
+        fillItem(t, m.elem.item);
     }
-    parseOrder(pc, cond.struct_order, cond.struct_num, errcode::kOrderWordNumber,
-               {kQuerySyntaxError, errcode::kEmptyOrderWords},
-               [&](TermInfo &t, int32_t n) { fillWord(t, cond.struct_word[n]); });
 }
 
-void parseItems(const NDXSearchCond &cond, ParsedCondition &pc) {
-    checkElementsReserved(cond.item, cond.item_num, checkItemReserved);
-    if (cond.item_num <= 0 || cond.item == nullptr || !orderGiven(cond.item_order)) {
-        fail(kQueryMissing, errcode::kItemsMissing);
+// How a condition over an element array fails.
+struct ElementErrcodes {
+    int32_t missing;  // 25: no elements or no order expression
+    int32_t range;    // 102: an element number outside the array
+    int32_t empty;    // 102: an expression without operands
+};
+
+// Kinds 3, 4 and 5: the elements' reserved bytes, the count and the order
+// expression, then the expression, each term filled from its element.
+template <class Element, class CheckReserved, class Fill>
+void parseElements(ParsedCondition &pc, const Element *elements, int32_t count, const char *order,
+                   CheckReserved checkReserved, ElementErrcodes codes, Fill fill) {
+    checkElementsReserved(elements, count, checkReserved);
+    if (count <= 0 || elements == nullptr || !orderGiven(order)) fail(kQueryMissing, codes.missing);
+    OrderTokenizer tokens(order, count, codes.range);
+    pc.postfix = parseTokens(tokens, {kQuerySyntaxError, codes.empty});
+    for (PostfixEntry &e : pc.postfix) {
+        if (e.type == kTokTerm && e.itemNo >= 0) fill(e.term, elements[e.itemNo]);
     }
-    parseOrder(pc, cond.item_order, cond.item_num, errcode::kOrderItemNumber,
-               {kQuerySyntaxError, errcode::kEmptyOrderItems},
-               [&](TermInfo &t, int32_t n) { fillItem(t, cond.item[n]); });
     refuseWithinOverItems(pc.postfix);
 }
 
-void parseMix(const NDXSearchCond &cond, ParsedCondition &pc) {
-    checkElementsReserved(cond.mix_elem, cond.mix_num, checkMixReserved);
-    if (cond.mix_num <= 0 || cond.mix_elem == nullptr || !orderGiven(cond.mix_order)) {
-        fail(kQueryMissing, errcode::kWordsMissing);
-    }
-    parseOrder(pc, cond.mix_order, cond.mix_num, errcode::kOrderWordNumber,
-               {kQuerySyntaxError, errcode::kEmptyOrderWords}, [&](TermInfo &t, int32_t n) {
-                   const NDXMixElem &m = cond.mix_elem[n];
-                   if (m.kind == NDX_MIX_WORD) {
-                       fillWord(t, m.elem.word);
-                   } else {
-                       fillItem(t, m.elem.item);
-                   }
-               });
-    refuseWithinOverItems(pc.postfix);
-}
+constexpr ElementErrcodes kWordElementErrcodes{errcode::kWordsMissing, errcode::kOrderWordNumber,
+                                               errcode::kEmptyOrderWords};
+constexpr ElementErrcodes kItemElementErrcodes{errcode::kItemsMissing, errcode::kOrderItemNumber,
+                                               errcode::kEmptyOrderItems};
 
 bool oneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
@@ -343,9 +318,17 @@ ParsedCondition parseCondition(const NDXSearchCond &cond, ConditionTypes types) 
     case NDX_COND_SIMPLE: parseSimpleList(cond, pc); break;
     case NDX_COND_QUERY: parseQuery<QueryTokenizer>(pc, cond.query, errcode::kEmptyQuery); break;
     case NDX_COND_QUERY_ITEM: parseQuery<ItemQueryTokenizer>(pc, cond.query, errcode::kEmptyQueryItems); break;
-    case NDX_COND_STRUCT: parseStruct(cond, pc); break;
-    case NDX_COND_ITEM: parseItems(cond, pc); break;
-    default: parseMix(cond, pc);
+    case NDX_COND_STRUCT:
+        parseElements(pc, cond.struct_word, cond.struct_num, cond.struct_order, checkWordReserved,
+                      kWordElementErrcodes, fillWord);
+        break;
+    case NDX_COND_ITEM:
+        parseElements(pc, cond.item, cond.item_num, cond.item_order, checkItemReserved, kItemElementErrcodes,
+                      fillItem);
+        break;
+    default:
+        parseElements(pc, cond.mix_elem, cond.mix_num, cond.mix_order, checkMixReserved, kWordElementErrcodes,
+                      fillMixed);
     }
     pc.parts = partsOf(pc.postfix);
     return pc;

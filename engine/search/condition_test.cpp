@@ -14,16 +14,6 @@ Outcome validateOutcome(const NDXSearchCond &cond) {
     return outcomeOf([&] { validateSearchCondition(cond); });
 }
 
-NDXStructWord word(const char *text) {
-    NDXStructWord w{};
-    w.type = 'W';
-    w.casesens = 'N';
-    w.wordp = text;
-    w.word_len = static_cast<int16_t>(std::strlen(text));
-    w.precision = 100;
-    return w;
-}
-
 NDXItemCond numItem() {
     NDXItemCond i{};
     i.item_number = 4;
@@ -36,7 +26,7 @@ NDXItemCond numItem() {
 // A struct condition of two words and an item condition of two items,
 // each valid until a test spoils one field.
 struct Fixture {
-    std::vector<NDXStructWord> words{word("alpha"), word("beta")};
+    std::vector<NDXStructWord> words{structWord("alpha"), structWord("beta")};
     std::vector<NDXItemCond> items{numItem(), numItem()};
     std::vector<NDXMixElem> mix = std::vector<NDXMixElem>(2);
     NDXResult scope{};
@@ -214,13 +204,7 @@ TEST(ConditionOperators, CodeSeparatorAndCount) {
     EXPECT_EQ(validateOutcome(f.structCond("1 *32 2")), Outcome{});
     EXPECT_EQ(validateOutcome(f.structCond("1 * () * ()")), (Outcome{28, 134}));
 
-    NDXSearchCond simple{};
-    simple.codepage = kAscii;
-    simple.cond_type = NDX_COND_SIMPLE;
-    simple.simple_query = "a b";
-    simple.simple_option.casesens = 'N';
-    simple.simple_option.precision = 100;
-    simple.simple_option.Operator.op = 'X';
+    NDXSearchCond simple = simpleCond("a b", 'X');
     EXPECT_EQ(validateOutcome(simple), (Outcome{28, 107}));
     simple.simple_option.Operator.op = 'D';
     simple.simple_option.Operator.op_dlmno = 33;
@@ -240,38 +224,19 @@ TEST(ConditionItems, EveryItemRuleWithTheElementIndex) {
         {"numeric number 0", [](NDXItemCond &i) { i.item_number = 0; }, {114, 1}},
         {"min equal", [](NDXItemCond &i) { i.num_min_equal = 'i'; }, {116, 1}},
         {"max equal", [](NDXItemCond &i) { i.num_max_equal = 0; }, {116, 1}},
-        {"character number 255",
-         [](NDXItemCond &i) {
-             i = NDXItemCond{};
-             i.item_type = 'C';
-             i.item_number = 255;
-         },
-         {114, 1}},
-        {"character without text",
-         [](NDXItemCond &i) {
-             i = NDXItemCond{};
-             i.item_type = 'C';
-             i.item_number = 254;
-         },
-         {116, 1}},
+        {"character number 255", [](NDXItemCond &i) { i = charItem(255, "v"); }, {114, 1}},
+        {"character number 0", [](NDXItemCond &i) { i = charItem(0, "v"); }, {114, 1}},
+        {"character without text", [](NDXItemCond &i) { i = charItem(254, ""); }, {116, 1}},
         {"character precision",
          [](NDXItemCond &i) {
-             i = NDXItemCond{};
-             i.item_type = 'C';
-             i.item_number = 1;
-             i.char_ptr = "v";
-             i.char_len = 1;
-             i.char_casesens = 'N';
+             i = charItem(1, "v");
+             i.char_precision = 101;
          },
          {26, 5210}},
         {"character case",
          [](NDXItemCond &i) {
-             i = NDXItemCond{};
-             i.item_type = 'C';
-             i.item_number = 1;
-             i.char_ptr = "v";
-             i.char_len = 1;
-             i.char_precision = 100;
+             i = charItem(1, "v");
+             i.char_casesens = 'c';
          },
          {106, 5211}},
         {"empty set",

@@ -9,30 +9,9 @@
 namespace ndx::testing {
 namespace {
 
-NDXStructWord word(const char *text) {
-    NDXStructWord w{};
-    w.type = 'W';
-    w.casesens = 'N';
-    w.wordp = text;
-    w.word_len = static_cast<int16_t>(std::strlen(text));
-    w.precision = 100;
-    return w;
-}
-
-NDXItemCond charItem(int16_t number, const char *text) {
-    NDXItemCond i{};
-    i.item_number = number;
-    i.item_type = 'C';
-    i.char_ptr = text;
-    i.char_len = static_cast<int16_t>(std::strlen(text));
-    i.char_precision = 100;
-    i.char_casesens = 'N';
-    return i;
-}
-
 // Three words, three items, and a mix of word, item, word.
 struct Elements {
-    std::vector<NDXStructWord> words{word("alpha"), word("beta"), word("gamma")};
+    std::vector<NDXStructWord> words{structWord("alpha"), structWord("beta"), structWord("gamma")};
     std::vector<NDXItemCond> items{charItem(1, "x"), charItem(2, "y"), charItem(3, "z")};
     std::vector<NDXMixElem> mix;
     Elements() {

@@ -110,6 +110,23 @@ struct TermInfo {
     const double *values = nullptr;
 };
 
+// Copies the options that word terms, word records (NDXStructWord) and
+// simple options (NDXSimpleOption) share.
+template <class To, class From>
+void copyWordOptions(To &to, const From &from) {
+    to.start_option = from.start_option;
+    to.casesens = from.casesens;
+    to.stemming = from.stemming;
+    to.precision = from.precision;
+    to.rangenum = from.rangenum;
+    to.range = from.range;
+    to.range_dlmno = from.range_dlmno;
+    to.fld_number = from.fld_number;
+    to.mask[0] = from.mask[0];
+    to.mask[1] = from.mask[1];
+    to.mask_priority = from.mask_priority;
+}
+
 // One postfix entry; a token of the parser has the same shape.
 struct PostfixEntry {
     int16_t type = kTokStart;

@@ -5,7 +5,9 @@
 #define NDX_SEARCH_SEARCH_TEST_UTIL_H
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -69,6 +71,41 @@ inline NDXSearchCond orderCond(uint8_t cond_type, int32_t count, const char *ord
         cond.mix_order = order;
     }
     return cond;
+}
+
+// A simple condition (kind 1) whose options are valid.
+inline NDXSearchCond simpleCond(const char *words, char op = 'A', int16_t op_dlmno = 0) {
+    NDXSearchCond cond{};
+    cond.codepage = kAscii;
+    cond.cond_type = NDX_COND_SIMPLE;
+    cond.simple_query = words;
+    cond.simple_option.Operator.op = op;
+    cond.simple_option.Operator.op_dlmno = op_dlmno;
+    cond.simple_option.casesens = 'N';
+    cond.simple_option.precision = 100;
+    return cond;
+}
+
+// A valid word record and a valid character item condition.
+inline NDXStructWord structWord(const char *text) {
+    NDXStructWord w{};
+    w.type = 'W';
+    w.casesens = 'N';
+    w.wordp = text;
+    w.word_len = static_cast<int16_t>(std::strlen(text));
+    w.precision = 100;
+    return w;
+}
+
+inline NDXItemCond charItem(int16_t number, const char *text) {
+    NDXItemCond i{};
+    i.item_number = number;
+    i.item_type = 'C';
+    i.char_ptr = text;
+    i.char_len = static_cast<int16_t>(std::strlen(text));
+    i.char_precision = 100;
+    i.char_casesens = 'N';
+    return i;
 }
 
 inline constexpr unsigned kAllCondTypes = 0x7E;  // cond_type 1 to 6

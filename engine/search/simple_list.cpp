@@ -18,21 +18,10 @@ int16_t operatorTypeOf(char op) {
 PostfixEntry simpleWord(const NDXSimpleOption &opt, const uint8_t *text, std::size_t length) {
     PostfixEntry e;
     e.type = kTokTerm;
-    TermInfo &t = e.term;
-    t.kind = term_kind::kWord;
-    t.wordp = text;
-    t.word_len = static_cast<int32_t>(length);
-    t.casesens = opt.casesens;
-    t.precision = opt.precision;
-    t.rangenum = opt.rangenum;
-    t.range = opt.range;
-    t.range_dlmno = opt.range_dlmno;
-    t.fld_number = opt.fld_number;
-    t.start_option = opt.start_option;
-    t.stemming = opt.stemming;
-    t.mask[0] = opt.mask[0];
-    t.mask[1] = opt.mask[1];
-    t.mask_priority = opt.mask_priority;
+    copyWordOptions(e.term, opt);
+    e.term.kind = term_kind::kWord;
+    e.term.wordp = text;
+    e.term.word_len = static_cast<int32_t>(length);
     return e;
 }
 

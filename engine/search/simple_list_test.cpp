@@ -6,18 +6,6 @@
 namespace ndx::testing {
 namespace {
 
-NDXSearchCond simpleCond(const char *words, char op = 'A', int16_t op_dlmno = 0) {
-    NDXSearchCond cond{};
-    cond.codepage = kAscii;
-    cond.cond_type = NDX_COND_SIMPLE;
-    cond.simple_query = words;
-    cond.simple_option.Operator.op = op;
-    cond.simple_option.Operator.op_dlmno = op_dlmno;
-    cond.simple_option.casesens = 'N';
-    cond.simple_option.precision = 100;
-    return cond;
-}
-
 TEST(SimpleList, OneOperatorJoinsAllWords) {
     const struct {
         char op;

@@ -106,7 +106,8 @@ def _convert(data: bytes, source: str, target: str):
         inleft = ctypes.c_size_t(len(data))
         outp = ctypes.c_char_p(ctypes.addressof(outbuf))
         outleft = ctypes.c_size_t(size)
-        if _libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inleft), ctypes.byref(outp), ctypes.byref(outleft)) == _FAILED:
+        converted = _libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inleft), ctypes.byref(outp), ctypes.byref(outleft))
+        if converted == _FAILED:
             return None
         if inleft.value:
             return None

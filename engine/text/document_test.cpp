@@ -40,7 +40,8 @@ void expectCases(const std::vector<Case> &cases) {
 
 TEST(NormalizeDocument, JoinsLines) {
     expectCases({
-        {"Latin word split across lines stays apart", 7, ascii("abc\ndef"), "41 02 42 02 43 02 20 05 44 02 45 02 46 02"},
+        {"Latin word split across lines stays apart", 7, ascii("abc\ndef"),
+         "41 02 42 02 43 02 20 05 44 02 45 02 46 02"},
         {"Japanese fragments join", 1, hex("93 fa 96 7b 0a 8c ea"), "93 fa 96 7b 8c ea"},
         {"full-width letters join", 1, hex("82 60 82 61 0a 82 62"), "41 01 42 01 43 01"},
         {"a line ending in a single-byte letter", 1, hex("61 62 0a 93 fa"), "41 02 42 02 20 05 93 fa"},
@@ -60,8 +61,9 @@ TEST(NormalizeDocument, JoinsLines) {
 
 TEST(NormalizeDocument, MarksFullStopsThatEndLines) {
     expectCases({
-        {"Latin sentence", 7, ascii("First line.\nSecond."), "46 01 49 02 52 02 53 02 54 02 20 05 4c 02 49 02 4e 02 "
-                                                            "45 02 2e 09 20 05 53 01 45 02 43 02 4f 02 4e 02 44 02 2e 04"},
+        {"Latin sentence", 7, ascii("First line.\nSecond."),
+         "46 01 49 02 52 02 53 02 54 02 20 05 4c 02 49 02 4e 02 "
+         "45 02 2e 09 20 05 53 01 45 02 43 02 4f 02 4e 02 44 02 2e 04"},
         {"Japanese line", 1, hex("93 fa 2e 0a 96 7b"), "93 fa 81 09 96 7b"},
         {"full-width full stop", 1, hex("93 fa 81 44 0a 96 7b"), "93 fa 81 09 96 7b"},
         {"ideographic full stop is no full stop", 1, hex("93 fa 81 42 0a 96 7b"), "93 fa 81 42 96 7b"},

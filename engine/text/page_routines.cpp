@@ -139,7 +139,9 @@ bool putDoubleByteChar(int codepage, const uint8_t *ch, ByteWriter &writer) {
     if (codepage == 36 && isEucLow(b0) && isEucLow(b1)) {
         return writer.put(0x8E, 0xA3) && writer.put(byteOf(b0 + 0x60), byteOf(b1 + 0x60));
     }
-    if (codepage == 36 && isEucHigh(b0) && isEucLow(b1)) return writer.put(0x8E, 0xA4) && writer.put(b0, byteOf(b1 + 0x60));
+    if (codepage == 36 && isEucHigh(b0) && isEucLow(b1)) {
+        return writer.put(0x8E, 0xA4) && writer.put(b0, byteOf(b1 + 0x60));
+    }
     return isTrailMarker(b1) ? writer.put(b0, b1) : writer.put(b0);
 }
 

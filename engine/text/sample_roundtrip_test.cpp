@@ -87,7 +87,8 @@ TEST(SampleTexts, EveryPageNormalizesSeparatesAndUnnormalizes) {
         ASSERT_GT(text.size(), 100u);
         const ndx::TextDescriptor descriptor = ndx::textDescriptor(page);
         std::vector<uint8_t> buffer;
-        const std::size_t length = ndx::normalizeDocument(page, text, ndx::normalize_flag::kWordType1, descriptor, buffer);
+        const std::size_t length =
+            ndx::normalizeDocument(page, text, ndx::normalize_flag::kWordType1, descriptor, buffer);
         EXPECT_GT(length, 0u);
         EXPECT_EQ(length % ndx::charWidth(page), 0u);
         expectSoundRuns(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)),

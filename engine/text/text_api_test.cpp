@@ -37,7 +37,9 @@ Result callWord(WordFunction function, uint8_t codepage, const Bytes &word, int3
     Result r{garbageStatus(), "", -7};
     Bytes out(static_cast<std::size_t>(size) + 1, 0xEE);
     function(codepage, word.data(), static_cast<int32_t>(word.size()), out.data(), size, &r.length, type, &r.status);
-    if (r.status.retcode == 0) r.output = toHex(std::span<const uint8_t>(out.data(), static_cast<std::size_t>(r.length)));
+    if (r.status.retcode == 0) {
+        r.output = toHex(std::span<const uint8_t>(out.data(), static_cast<std::size_t>(r.length)));
+    }
     if (r.status.retcode == 0 && r.length == 0 && size > 0) r.output = out[0] == 0 ? "zero" : "not zeroed";
     return r;
 }

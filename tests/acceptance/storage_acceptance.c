@@ -77,7 +77,7 @@ static void lay_out_index(void) {
 
 static void check_refusals(void) {
     NDXStatus st;
-    char dir_one[128];
+    char dir_one[256];
     snprintf(dir_one, sizeof dir_one, "%s", at("one"));
 
     NDX_deleteIndex(0, "ix", dir_one, &st);
@@ -97,7 +97,7 @@ static void check_refusals(void) {
 
 int main(void) {
     NDXStatus st;
-    char dir_one[128], dir_two[128], dir_three[128], message[NDX_MESSAGE_BUFFER_SIZE];
+    char dir_one[256], dir_two[256], dir_three[256], message[NDX_MESSAGE_BUFFER_SIZE];
 
     snprintf(base, sizeof base, "storage_acceptance.%ld", (long)getpid());
     mkdir(base, 0777);

@@ -91,6 +91,27 @@ typedef struct NDXItem {
     uint8_t reserved3[16];
 } NDXItem;
 
+/* Build handle: create or extend an index, then Last and Term. */
+NDX_EXPORT void NDXcreateIndexInit(void **cwpp, const char *idxname, const char *outdir, const char *wrkdir,
+                                   char operation, char batchonline, const NDXCreateParm *hcparmp,
+                                   const NDXSysParm *sysp, int32_t *currmaxdoc, NDXStatus *gsp);
+NDX_EXPORT void NDXcreateIndexLast(void *pvoidcwh, NDXStatus *gsp);
+/* go_or_cancel 'C' cancels the build, any other character commits it. */
+NDX_EXPORT void NDXcreateIndexTerm(void *pvoidcwh, char go_or_cancel, NDXStatus *gsp);
+
+/* Document intake (text part). */
+NDX_EXPORT void NDXcreateIndexOneDoc(void *voidcwp, const char *docmp, int32_t doclen, int32_t docno,
+                                     int32_t *startpos, const NDXBoundaryInfo *beip, NDXStatus *gsp);
+NDX_EXPORT void NDXcreateIndexOneDocExt(void *voidcwp, const char *docmp, int32_t doclen, int32_t docno,
+                                        int32_t *startpos, const NDXBoundaryInfo *beip,
+                                        const NDXDocInfo *pNDXDocInfo, NDXStatus *gsp);
+
+/* Item intake (item part). */
+NDX_EXPORT void NDXcreateItemIndexOneDoc(void *voidcwp, int32_t docno, int32_t item_num, const NDXItem *item,
+                                         NDXStatus *gsp);
+NDX_EXPORT void NDXcreateItemIndexOneDocExt(void *voidcwp, int32_t docno, int32_t item_num, const NDXItem *item,
+                                            const NDXDocInfo *pNDXDocInfo, NDXStatus *gsp);
+
 /*
  * Entry points kept for interface compatibility only. They do no work and
  * report retcode 50 (function not supported); their other parameters are

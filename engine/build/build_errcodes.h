@@ -4,6 +4,25 @@
 
 #include <cstdint>
 
+namespace ndx {
+
+// Return codes of document and item intake.
+inline constexpr int32_t kDocumentsNotAscending = 15;
+inline constexpr int32_t kSeparatorNumberError = 24;
+inline constexpr int32_t kDocumentNumberTooLarge = 30;
+inline constexpr int32_t kDocumentTooLarge = 31;
+inline constexpr int32_t kStartPositionError = 34;
+inline constexpr int32_t kBoundariesNotAscending = 109;
+inline constexpr int32_t kItemNumberError = 114;
+inline constexpr int32_t kItemTypeError = 117;
+inline constexpr int32_t kItemTooLong = 118;
+inline constexpr int32_t kItemOccurrenceError = 119;
+inline constexpr int32_t kFieldInfoError = 120;
+inline constexpr int32_t kStopWordError = 151;
+inline constexpr int32_t kDocumentNumberInUse = 153;
+
+}  // namespace ndx
+
 namespace ndx::errcode {
 
 inline constexpr int32_t kCodepageOutOfRange = 1002;
@@ -13,6 +32,10 @@ inline constexpr int32_t kWordRule = 1507;
 inline constexpr int32_t kBlockThreshold = 2103;
 inline constexpr int32_t kBlockSize = 2104;
 inline constexpr int32_t kStopWordListMissing = 1225;
+inline constexpr int32_t kStopWordFileOpen = 1223;
+inline constexpr int32_t kStopWordNotOneWord = 1224;
+inline constexpr int32_t kStopWordTwoTokens = 1226;
+inline constexpr int32_t kStopWordTwice = 2224;
 inline constexpr int32_t kGramLength = 6;
 inline constexpr int32_t kXgramLength = 39;
 inline constexpr int32_t kOperation = 4;
@@ -25,6 +48,31 @@ inline constexpr int32_t kPostingChunkTruncated = 4802;
 inline constexpr int32_t kPostingChunkTooLong = 4803;
 inline constexpr int32_t kLevelTableFull = 4804;
 inline constexpr int32_t kLevelFileRemove = 4805;
+inline constexpr int32_t kDeletionDirectoryCreate = 4806;
+inline constexpr int32_t kIndexDirectoryCreate = 4807;
+inline constexpr int32_t kStopWordFileRemove = 4808;
+inline constexpr int32_t kOwnerFileWrite = 4809;
+inline constexpr int32_t kOwnerFileRemove = 4810;
+inline constexpr int32_t kTemporaryIndexRemove = 4811;
+inline constexpr int32_t kIndexSwitchRename = 4812;
+inline constexpr int32_t kInitPointer = 2320;
+inline constexpr int32_t kDocumentPointer = 4813;
+inline constexpr int32_t kItemDocInfoMissing = 4814;
+inline constexpr int32_t kHalfRename = 1806;
+inline constexpr int32_t kNotTextPart = 1005;
+inline constexpr int32_t kStartPosition = 1006;
+inline constexpr int32_t kPositionMapMemory = 1007;
+inline constexpr int32_t kMarkFlag = 1008;
+inline constexpr int32_t kDelimiterPointer = 1009;
+inline constexpr int32_t kDelimiterOrder = 1010;
+inline constexpr int32_t kDelimiterNumber = 1011;
+inline constexpr int32_t kDocumentsNotAscending = 1820;
+inline constexpr int32_t kDocumentNumberInUse = 1821;
+inline constexpr int32_t kItemNumberInUse = 1822;
+inline constexpr int32_t kNotItemPart = 1201;
+inline constexpr int32_t kItemWidthMismatch = 1645;
+
+inline constexpr int32_t kDeletionRename = 1807;
 
 }  // namespace ndx::errcode
 

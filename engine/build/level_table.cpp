@@ -4,6 +4,7 @@
 #include "build/pool_flush.h"
 #include "build/section_merge.h"
 #include "frame/status.h"
+#include "frame/trace.h"
 #include "storage/index_files.h"
 
 namespace ndx {
@@ -31,8 +32,16 @@ bool LevelTable::empty() const {
 }
 
 void LevelTable::flush(std::span<const PoolRecord> records) {
+    if (trace::on()) trace::title("ndx_PattFlush start");
     Level &level0 = levels_.front();
-    Section s = writePoolSection(records, levelPair(0), template_, level0.end, log_);
+    Section s;
+    try {
+        s = writePoolSection(records, levelPair(0), template_, level0.end, log_);
+    } catch (...) {
+        if (trace::on()) trace::title("ndx_PattFlush error end");
+        throw;
+    }
+    if (trace::on()) trace::title("ndx_PattFlush end");
     level0.end = s.end;
     level0.sections.push_back(std::move(s));
     for (std::size_t level = 0; level < levels_.size() && levels_[level].sections.size() >= kSectionsPerLevel; ++level) {

@@ -73,7 +73,8 @@ int32_t distinctDocuments(std::span<const PoolRecord> records) {
 Section writePoolSection(std::span<const PoolRecord> records, const FileSet &fs, const KeyFileHeader &header_template,
                          int64_t header_position, BuildLog &log) {
     logFlush(records, fs, log);
-    const int32_t documents = distinctDocuments(records);
+    // The documents of an X-index pair are word keys; it counts none.
+    const int32_t documents = fs.pair == kPrimaryPair ? distinctDocuments(records) : 0;
     log.text("- Sort", progress::kFirstSort);
     const SortedPool sorted = sortPool(records, [&] { log.text(" . ", progress::kSecondSort); });
     log.text("- Writing - ", progress::kWriting);

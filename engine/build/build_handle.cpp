@@ -1,0 +1,295 @@
+#include "build/build_handle.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "build/build_errcodes.h"
+#include "build/temp_names.h"
+#include "frame/status.h"
+#include "frame/trace.h"
+#include "storage/index_files.h"
+#include "storage/index_reader.h"
+#include "storage/maintenance.h"
+#include "storage/stop_word_file.h"
+
+namespace ndx {
+namespace {
+
+constexpr uint8_t kKeepIndexStopWords = 0xFF;
+constexpr int32_t kNoPart = 12;
+constexpr const char *kTemporaryPrefix = "ndx!";
+constexpr const char *kRoleNew = "new";
+constexpr const char *kRoleOld = "old";
+
+std::string pathIn(const std::string &dir, const std::string &name) {
+    return (dir == "/" ? std::string() : dir) + "/" + name;
+}
+
+std::string indexDirectory(const std::string &name, const std::string &outdir) { return pathIn(outdir, name); }
+
+// The owner file of a temporary directory: its role, then the index name.
+void writeOwner(const std::string &directory, const char *role, const std::string &idxname) {
+    const std::string path = pathIn(directory, kOwnerFileName);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << role << '\n' << idxname << '\n';
+    out.close();
+    if (!out) failFile(kWriteError, errcode::kOwnerFileWrite, path, errno);
+}
+
+bool readOwner(const std::string &directory, std::string &role, std::string &idxname) {
+    std::ifstream in(pathIn(directory, kOwnerFileName), std::ios::binary);
+    return static_cast<bool>(std::getline(in, role)) && static_cast<bool>(std::getline(in, idxname));
+}
+
+void removeOwner(const std::string &directory) {
+    removeIfExists(pathIn(directory, kOwnerFileName), errcode::kOwnerFileRemove);
+}
+
+void removeTree(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (ec) failFile(kDirRemoveError, errcode::kTemporaryIndexRemove, path, ec.value());
+}
+
+bool partExists(const std::string &name, const std::string &outdir, const IndexPart &part) {
+    FileSet fs = makeFileSet(name, outdir, kMainHalf, kPrimaryPair, part);
+    return fileExists(fs, selector::kKeyFile);
+}
+
+// Moves the parts that the live index lacks out of an index that was
+// switched out.
+void takeMissingParts(const std::string &from_name, const std::string &idxname, const std::string &outdir) {
+    for (const IndexPart &part : kParts) {
+        if (partExists(from_name, outdir, part) && !partExists(idxname, outdir, part)) {
+            renameIndexPart(from_name, outdir, idxname, outdir, part);
+        }
+    }
+}
+
+std::vector<std::string> temporaryDirectories(const std::string &outdir) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(outdir.c_str()), ::closedir);
+    if (!dir) return names;
+    while (const dirent *e = ::readdir(dir.get())) {
+        const std::string name = e->d_name;
+        if (name.size() == 8 && name.starts_with(kTemporaryPrefix)) names.push_back(name);
+    }
+    return names;
+}
+
+// Exchanges the new index with the old one (or renames it in place when
+// there is no old one); the file system must support the atomic exchange,
+// else the old index is renamed aside first.
+void exchangeDirectories(const std::string &new_dir, const std::string &live_dir) {
+    if (::renameat2(AT_FDCWD, new_dir.c_str(), AT_FDCWD, live_dir.c_str(), RENAME_EXCHANGE) == 0) return;
+    const int err = errno;
+    if (err == ENOENT && !pathExists(live_dir)) {
+        renamePath(new_dir, live_dir, errcode::kIndexSwitchRename);
+        return;
+    }
+    if (err != EINVAL && err != ENOSYS) failRename(errcode::kIndexSwitchRename, new_dir, live_dir, err);
+    // No exchange on this file system: old aside under a temporary name.
+    const std::string aside = createTemporaryIndexDirectory(std::filesystem::path(new_dir).parent_path().string(),
+                                                            scratchSeed());
+    ::rmdir(aside.c_str());
+    renamePath(live_dir, aside, errcode::kIndexSwitchRename);
+    renamePath(new_dir, live_dir, errcode::kIndexSwitchRename);
+    renamePath(aside, new_dir, errcode::kIndexSwitchRename);
+}
+
+// Puts the temporary index of a build in the place of the index.
+void switchInNewIndex(BuildHandle &h) {
+    const std::string live = indexDirectory(h.idxname, h.outdir);
+    const std::string temp = indexDirectory(h.temp_name, h.outdir);
+    const bool had_index = pathExists(live);
+    if (had_index) writeOwner(live, kRoleOld, h.idxname);
+    removeOwner(temp);
+    exchangeDirectories(temp, live);
+    if (!had_index) return;
+    takeMissingParts(h.temp_name, h.idxname, h.outdir);
+    removeTree(temp);
+    removeOwner(live);
+}
+
+PartSpec partSpec(const BuildRequest &r, const std::string &name, const CreateAttributes &attrs, const IndexPart &part,
+                  uint8_t purpose, PoolShare share) {
+    PartSpec spec;
+    spec.index_name = name;
+    spec.outdir = r.outdir;
+    spec.wrkdir = r.wrkdir;
+    spec.part = part;
+    spec.operation = r.operation;
+    spec.batchonline = r.batchonline;
+    spec.attrs = attrs;
+    if (purpose == kItemPurpose) spec.attrs.word_rule = 0;
+    spec.purpose = purpose;
+    spec.share = share;
+    spec.sysp = r.sysp;
+    return spec;
+}
+
+void registerStopWords(BuildHandle &h, const BuildRequest &r, const CreateAttributes &attrs) {
+    if (r.hcparmp == nullptr || !h.text || attrs.stop_word_list_num == 0) return;
+    if (attrs.stop_word_list_num == kKeepIndexStopWords) {
+        if (h.operation != 'A') return;
+        FileSet fs = makeFileSet(h.idxname, h.outdir, kMainHalf, kPrimaryPair, kTextPart);
+        if (!fileExists(fs, selector::kStopWords)) return;
+        h.text->setStopWords(StopWords::fromStored(readStopWordFile(buildPath(fs, selector::kStopWords))), true);
+        return;
+    }
+    const char *file = attrs.stop_word_lists[0].pszStopWordList;
+    if (file == nullptr) failFile(kOpenError, errcode::kStopWordFileOpen, "", ENOENT);
+    const StopWordRules rules{attrs.codepage, attrs.char_width, attrs.word_rule};
+    h.text->setStopWords(StopWords::readFiles(file, attrs.stop_word_list_num, rules), false);
+}
+
+void releaseParts(BuildHandle &h) noexcept {
+    h.text.reset();
+    h.item.reset();
+}
+
+// Releases the handle; with operation 'N' the temporary index goes too.
+void releaseHandle(BuildHandle *h) noexcept {
+    releaseParts(*h);
+    if (h->operation == 'N' && !h->temp_name.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(indexDirectory(h->temp_name, h->outdir), ec);
+    }
+    delete h;
+}
+
+}  // namespace
+
+void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &outdir) {
+    const std::string live = indexDirectory(idxname, outdir);
+    for (const std::string &name : temporaryDirectories(outdir)) {
+        const std::string path = indexDirectory(name, outdir);
+        std::string role;
+        std::string owner;
+        if (!readOwner(path, role, owner) || owner != idxname) continue;
+        if (role == kRoleOld) {
+            if (!pathExists(live)) {
+                renamePath(path, live, errcode::kIndexSwitchRename);
+                removeOwner(live);
+                continue;
+            }
+            takeMissingParts(name, idxname, outdir);
+        }
+        removeTree(path);
+    }
+    if (pathExists(live)) removeOwner(live);
+}
+
+BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
+    const CreateAttributes attrs = decodeCreateParm(r.hcparmp);
+    auto handle = std::make_unique<BuildHandle>();
+    BuildHandle &h = *handle;
+    h.operation = r.operation;
+    h.idxname = r.idxname;
+    h.outdir = r.outdir;
+    if (r.operation == 'N' || r.operation == 'A') removeStaleTemporaryIndexes(h.idxname, h.outdir);
+    std::string name = h.idxname;
+    try {
+        if (r.operation == 'N') {
+            const std::string temp = createTemporaryIndexDirectory(h.outdir, scratchSeed());
+            h.temp_name = std::filesystem::path(temp).filename().string();
+            writeOwner(temp, kRoleNew, h.idxname);
+            name = h.temp_name;
+        }
+        const bool both = attrs.purpose == 3;
+        if ((attrs.purpose & 1) != 0) {
+            h.text = std::make_unique<PartBuild>(
+                partSpec(r, name, attrs, kTextPart, kTextPurpose, both ? kPoolTextOfBoth : kPoolWhole));
+        }
+        if ((attrs.purpose & 2) != 0) {
+            h.item = std::make_unique<PartBuild>(
+                partSpec(r, name, attrs, kItemPart, kItemPurpose, both ? kPoolItemOfBoth : kPoolWhole));
+        }
+        registerStopWords(h, r, attrs);
+    } catch (...) {
+        releaseHandle(handle.release());
+        throw;
+    }
+    int32_t max = -1;
+    for (const PartBuild *part : {h.text.get(), h.item.get()}) {
+        if (part != nullptr) max = std::max(max, part->currentMaxDocno());
+    }
+    *currmaxdoc = max;
+    return handle.release();
+}
+
+BuildHandle *validBuildHandle(void *pointer) noexcept {
+    auto *h = static_cast<BuildHandle *>(pointer);
+    if (h == nullptr || std::memcmp(h->tag, PartBuild::kTag, sizeof h->tag) != 0) return nullptr;
+    return h;
+}
+
+BuildHandle *buildHandleOf(void *pointer, int32_t errcode) {
+    BuildHandle *h = validBuildHandle(pointer);
+    if (h == nullptr) fail(kHandleError, errcode);
+    return h;
+}
+
+PartBuild &textPartOf(BuildHandle &h) {
+    if (!h.text) fail(kHandleError, kNoPart);
+    return *h.text;
+}
+
+PartBuild &itemPartOf(BuildHandle &h) {
+    if (!h.item) fail(kHandleError, kNoPart);
+    return *h.item;
+}
+
+void lastBuild(BuildHandle &h) {
+    for (PartBuild *part : {h.text.get(), h.item.get()}) {
+        if (part == nullptr) continue;
+        if (trace::on()) trace::title("NDX_createIndexLast");
+        part->last();
+        if (trace::on()) trace::title("NDX_createIndexLast end");
+    }
+}
+
+void termBuild(BuildHandle *h, char go_or_cancel) {
+    if (go_or_cancel == 'C') {
+        cancelBuild(h);
+        return;
+    }
+    try {
+        for (std::unique_ptr<PartBuild> *part : {&h->text, &h->item}) {
+            if (!*part) continue;
+            if (trace::on()) trace::title("NDX_createIndexTerm");
+            (*part)->commit();
+            part->reset();
+            if (trace::on()) trace::title("NDX_createIndexTerm end");
+        }
+        if (h->operation == 'N') switchInNewIndex(*h);
+    } catch (...) {
+        cancelBuild(h);
+        throw;
+    }
+    h->temp_name.clear();
+    releaseHandle(h);
+}
+
+void cancelBuild(BuildHandle *h) noexcept {
+    for (PartBuild *part : {h->text.get(), h->item.get()}) {
+        if (part == nullptr) continue;
+        try {
+            part->cancel();
+        } catch (...) {
+            // A cancel reports nothing; what stays behind goes at the next start.
+        }
+    }
+    releaseHandle(h);
+}
+
+}  // namespace ndx

@@ -1,0 +1,78 @@
+// The build handle: the parts of one build (text part, item part, either
+// may be absent) and, for a new index (operation 'N'), the temporary index
+// directory the parts are built in until the commit switches it in.
+//
+// Switching a new index in: the temporary directory holds the complete new
+// index; the old index directory, when there is one, is exchanged with it
+// in one atomic rename, so the index name never stands without an index.
+// The part the build did not make is then moved from the old index into
+// the new one, and the old index is removed.
+//
+// Leftovers of interrupted builds: each temporary directory holds a small
+// owner file naming the index and what the directory is ("new": a build in
+// progress; "old": an index that was switched out). The next build of the
+// same index removes "new" directories and completes the moves of "old"
+// ones before removing them.
+#ifndef NDX_BUILD_BUILD_HANDLE_H
+#define NDX_BUILD_BUILD_HANDLE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "build/part_build.h"
+#include "ndx_build.h"
+
+namespace ndx {
+
+inline constexpr const char *kOwnerFileName = "ndx!owner";
+
+struct BuildHandle {
+    char tag[9] = "CREATWRK";
+    std::unique_ptr<PartBuild> text;
+    std::unique_ptr<PartBuild> item;
+    char operation = 'N';
+    std::string idxname;
+    std::string outdir;
+    std::string temp_name;  // operation 'N'
+};
+
+struct BuildRequest {
+    const char *idxname;
+    const char *outdir;
+    const char *wrkdir;
+    char operation;
+    char batchonline;
+    const NDXCreateParm *hcparmp;
+    const NDXSysParm *sysp;
+};
+
+// Opens a build (the parameter checks of the entry point done); returns
+// the handle and the largest document number the index already holds (-1
+// for none). Nothing is left behind when it fails.
+BuildHandle *openBuild(const BuildRequest &request, int32_t *currmaxdoc);
+
+// The handle behind a caller's pointer: 1 with errcode when it is NULL or
+// not tagged.
+BuildHandle *buildHandleOf(void *pointer, int32_t errcode);
+// The handle, or null when the pointer is NULL or not tagged.
+BuildHandle *validBuildHandle(void *pointer) noexcept;
+// The part of a handle (1 / 12 when the build does not have it).
+PartBuild &textPartOf(BuildHandle &handle);
+PartBuild &itemPartOf(BuildHandle &handle);
+
+// Writes everything the parts collected.
+void lastBuild(BuildHandle &handle);
+// Commits ('C': cancels) and releases the handle in every outcome; raises
+// the first failure of a commit after cancelling.
+void termBuild(BuildHandle *handle, char go_or_cancel);
+// The cancel path after a failure: failures are not reported.
+void cancelBuild(BuildHandle *handle) noexcept;
+
+// Removes the temporary directories that interrupted builds of the index
+// left in outdir, completing an interrupted switch first.
+void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &outdir);
+
+}  // namespace ndx
+
+#endif  // NDX_BUILD_BUILD_HANDLE_H

@@ -1,0 +1,190 @@
+#include "build/part_build.h"
+
+#include "build/build_errcodes.h"
+#include "build/xindex_build.h"
+#include "frame/status.h"
+#include "frame/trace.h"
+#include "storage/index_files.h"
+#include "storage/index_reader.h"
+#include "storage/stop_word_file.h"
+
+namespace ndx {
+namespace {
+
+constexpr int32_t kMaxLevelFiles = 100;
+
+void traceInit(const PartSpec &spec) {
+    trace::refreshSwitch();
+    if (!trace::on()) return;
+    trace::title("NDX_createIndexInit start");
+    trace::string("idxname", spec.index_name.c_str());
+    trace::string("outdir", spec.outdir.c_str());
+    trace::string("prefix", std::string(spec.part.prefix).c_str());
+    trace::string("wrkdir", spec.wrkdir.c_str());
+    trace::param("operation", &spec.operation, 1);
+    trace::param("batchonline", &spec.batchonline, 1);
+    trace::param("cparm", &spec.attrs, sizeof spec.attrs);
+}
+
+}  // namespace
+
+PartBuild::PartBuild(const PartSpec &spec)
+    : spec_(spec), files_(spec.index_name, spec.outdir, spec.part) {
+    traceInit(spec_);
+    try {
+        checkOperation(spec_.operation, spec_.batchonline);
+        checkGramLengths(spec_.attrs);
+        settings_ = loadSystemSettings(spec_.batchonline, spec_.sysp);
+        pool_bytes_ = poolShareBytes(settings_.pool_size, spec_.share);
+        pool_growth_ = poolGrowthBytes(settings_.pool_growth);
+        log_ = BuildLog(std::string(spec_.part.prefix), settings_.display);
+        log_.step(" Start...", progress::kOther);
+
+        removeLeftovers(files_);
+        removeWorkFiles();
+        lists_ = DeletionSlots(files_.primary(kMainHalf), files_.primary(kSuppHalf));
+        lists_.loadForBuild();
+        template_ = sectionHeaderTemplate(spec_.attrs, spec_.purpose, 'D');
+        readExistingHalves();
+
+        levels_ = std::make_unique<LevelTable>(workPair(kPrimaryPair), template_, log_);
+        PoolLayout layout{spec_.attrs.char_width, spec_.attrs.stored_width, template_.slots[0].kind};
+        pool_ = std::make_unique<PostingsPool>(pool_bytes_, pool_growth_, layout,
+                                               [this](std::span<const PoolRecord> r) { levels_->flush(r); });
+        checker_ = NumberChecker(files_.name(), files_.directory(), files_.part());
+    } catch (...) {
+        log_.end();
+        if (trace::on()) trace::title("NDX_createIndexInit error end");
+        throw;
+    }
+    if (trace::on()) trace::title("NDX_createIndexInit end");
+}
+
+PartBuild::~PartBuild() {
+    pool_.reset();
+    try {
+        if (levels_) levels_->removeFiles();
+        removeWorkFiles();
+    } catch (const CNdxException &) {
+        // Work files that cannot be removed are removed by the next build.
+    }
+    log_.end();
+    if (trace::on()) trace::title("RELEASE ALL");
+}
+
+FileSet PartBuild::workPair(uint8_t pair) const {
+    return makeFileSet(files_.name(), spec_.wrkdir, kFirstLevelPair, pair, spec_.part);
+}
+
+FileSet PartBuild::newHalf(uint8_t pair) const {
+    return makeFileSet(files_.name(), files_.directory(), kNewSuppHalf, pair, spec_.part);
+}
+
+// With operation 'A': the separator type bytes and basic information of the
+// main half, the supplementary half as the base of the final merge, and the
+// largest document number the index holds.
+void PartBuild::readExistingHalves() {
+    if (spec_.operation != 'A') return;
+    FileSet main_fs = files_.primary(kMainHalf);
+    KeyFileHeader main_header;
+    main_state_ = probeIndex(main_fs, &main_header);
+    if (main_state_ != 'E') return;
+    for (std::size_t i = 0; i < kSeparatorSlots; ++i) template_.slots[i].kind = main_header.slots[i].kind;
+    matchBasicInformation(main_header, template_);
+    current_max_docno_ = main_header.highest_docno;
+
+    FileSet supp_fs = files_.primary(kSuppHalf);
+    KeyFileHeader supp_header;
+    if (probeIndex(supp_fs, &supp_header) != 'E' || supp_header.highest_docno < 0) return;
+    supp_state_ = 'E';
+    current_max_docno_ = supp_header.highest_docno;
+    const KeyFileLayout layout = layoutOf(supp_header, 0);
+    base_ = Section{supp_fs, 0, supp_header, layout.end, lists_.baseList()};
+}
+
+void PartBuild::add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position) {
+    pool_->add(kind, key, chars, docno, position);
+}
+
+void PartBuild::setStopWords(StopWords words, bool from_index) {
+    stop_words_ = std::move(words);
+    stop_words_from_index_ = from_index;
+}
+
+void PartBuild::last() {
+    if (document_.positions > 0) {
+        add(kKindEndOfDocument, {}, 0, document_.last_docno, document_.positions);
+        document_.positions = 0;
+    }
+    pool_->flushAll();
+    flushed_ = pool_->flushed();
+    pool_.reset();
+    if (flushed_) {
+        if (base_) base_->deleted = lists_.baseList();
+        const Section target = levels_->finalMerge(newHalf(kPrimaryPair), base_);
+        blocked_target_ = main_state_ != 'E' && spec_.attrs.block_threshold != 0 &&
+                          target.header.posting_mb >= spec_.attrs.block_threshold - 1;
+        decideXIndex(target);
+    }
+    lists_.write(main_state_ == 'E', supp_state_ == 'E' && !flushed_);
+}
+
+// 'D': no word key needs an X-index; 'N': the word keys are those of the
+// base half, whose X-index stays valid; 'R': a new X-index was built.
+void PartBuild::decideXIndex(const Section &target) {
+    const KeyFileHeader &h = target.header;
+    if (h.v_key_count == h.x_passed_count) {
+        xindex_state_ = 'D';
+    } else if (base_ && h.v_key_count == base_->header.v_key_count) {
+        xindex_state_ = 'N';
+    } else {
+        XIndexSettings s;
+        s.work_pair = workPair(kXIndexPair);
+        s.header_template = template_;
+        s.header_template.gram_length = static_cast<uint16_t>(spec_.attrs.xgram_length);
+        s.header_template.char_width = static_cast<uint16_t>(spec_.attrs.stored_width);
+        s.pool_bytes = pool_bytes_;
+        s.pool_growth = pool_growth_;
+        s.codepage = spec_.attrs.codepage;
+        s.fold_case = (spec_.attrs.disable & kDisableFoldCase) == 0;
+        buildXIndex(target, newHalf(kXIndexPair), s, log_);
+        xindex_state_ = 'R';
+    }
+}
+
+void PartBuild::commit() {
+    if (spec_.purpose == kTextPurpose && !stop_words_.empty() && !stop_words_from_index_) {
+        FileSet fs = files_.primary(kMainHalf);
+        makeDirectory(buildPath(fs, selector::kIndexDirectory), errcode::kIndexDirectoryCreate);
+        const std::string path = buildPath(fs, selector::kStopWords);
+        removeIfExists(path, errcode::kStopWordFileRemove);
+        writeStopWordFile(path, stop_words_.stored());
+    }
+    if (flushed_) {
+        removeWorkFiles();
+        switchInNewHalf(files_, main_state_ == 'E', xindex_state_);
+    } else if (main_state_ == 'E') {
+        switchDeletionLists(files_);
+    } else {
+        discardNewFiles(files_);
+    }
+}
+
+void PartBuild::cancel() {
+    discardNewFiles(files_);
+    log_.step("Canceled", progress::kOther);
+}
+
+// The work pair files (generation 6) and every level work file of both pairs.
+void PartBuild::removeWorkFiles() {
+    for (uint8_t pair : {kPrimaryPair, kXIndexPair}) {
+        FileSet fs = workPair(pair);
+        for (int32_t generation = kWorkPair; generation < kFirstLevelPair + kMaxLevelFiles; ++generation) {
+            fs.generation = generation;
+            removeIfExists(buildPath(fs, selector::kKeyFile), errcode::kLevelFileRemove);
+            removeIfExists(buildPath(fs, selector::kPostingFile), errcode::kLevelFileRemove);
+        }
+    }
+}
+
+}  // namespace ndx

@@ -1,0 +1,130 @@
+// The build context of one part of an index (text part "Full" with file
+// letters "KPLQ", item part "Item" with "MRNS"): what it was opened with,
+// where it writes, its pool and level table, its stop words, deletion-list
+// slots and number-in-use checker, and the intake state of its documents.
+//
+// Life of a part:
+//   open   removes what an interrupted build left, loads the deletion
+//          lists, reads the existing halves (operation 'A') and decides the
+//          target: always a new supplementary half (generation 3); with a
+//          main and a supplementary half the supplementary half is the base
+//          that the final merge takes in front;
+//   last   ends the last document, flushes the pool, merges everything into
+//          the target, decides the X-index state and builds the X-index,
+//          writes the deletion lists that survive;
+//   commit switches the new files in (half_switch.h); cancel removes them;
+//   release (destructor) removes the work files and prints " End" and the
+//          timing report.
+#ifndef NDX_BUILD_PART_BUILD_H
+#define NDX_BUILD_PART_BUILD_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "build/build_log.h"
+#include "build/build_params.h"
+#include "build/deletion_slots.h"
+#include "build/half_switch.h"
+#include "build/level_table.h"
+#include "build/number_checker.h"
+#include "build/postings_pool.h"
+#include "build/stop_words.h"
+
+namespace ndx {
+
+inline constexpr uint8_t kTextPurpose = 1;
+inline constexpr uint8_t kItemPurpose = 2;
+
+struct PartSpec {
+    std::string index_name;  // the name the part is built under
+    std::string outdir;
+    std::string wrkdir;
+    IndexPart part;
+    char operation = 'N';
+    char batchonline = 'B';
+    CreateAttributes attrs;
+    uint8_t purpose = kTextPurpose;
+    PoolShare share = kPoolWhole;
+    const NDXSysParm *sysp = nullptr;
+};
+
+// Where a document of the part stands (document intake).
+struct DocumentState {
+    int32_t last_docno = -1;
+    int32_t last_position = 0;
+    int32_t positions = 0;  // positions of the last document so far
+};
+
+class PartBuild {
+public:
+    static constexpr char kTag[9] = "CREATWRK";
+
+    explicit PartBuild(const PartSpec &spec);
+    ~PartBuild();
+    PartBuild(const PartBuild &) = delete;
+    PartBuild &operator=(const PartBuild &) = delete;
+
+    const CreateAttributes &attributes() const { return spec_.attrs; }
+    uint8_t purpose() const { return spec_.purpose; }
+    const PartFiles &files() const { return files_; }
+    int32_t currentMaxDocno() const { return current_max_docno_; }
+    char xindexState() const { return xindex_state_; }
+    bool blockedTarget() const { return blocked_target_; }
+
+    // Registers one occurrence in the pool.
+    void add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position);
+
+    void last();
+    void commit();
+    void cancel();
+
+    // Stop words: the lists of the build, the words registered already.
+    StopWords &stopWords() { return stop_words_; }
+    void setStopWords(StopWords words, bool from_index);
+    bool stopWordsFromIndex() const { return stop_words_from_index_; }
+    std::set<std::vector<uint8_t>> &registeredStopWords() { return registered_stop_words_; }
+
+    DeletionSlots &lists() { return lists_; }
+    NumberChecker &checker() { return checker_; }
+    DocumentState &document() { return document_; }
+    BuildLog &log() { return log_; }
+
+private:
+    void readExistingHalves();
+    void decideXIndex(const Section &target);
+    void removeWorkFiles();
+    FileSet workPair(uint8_t pair) const;
+    FileSet newHalf(uint8_t pair) const;
+
+    PartSpec spec_;
+    PartFiles files_;
+    SystemSettings settings_;
+    BuildLog log_;
+    KeyFileHeader template_;
+    int32_t pool_bytes_ = 0;
+    int32_t pool_growth_ = 0;
+    std::unique_ptr<LevelTable> levels_;
+    std::unique_ptr<PostingsPool> pool_;
+    StopWords stop_words_;
+    bool stop_words_from_index_ = false;
+    std::set<std::vector<uint8_t>> registered_stop_words_;
+    DeletionSlots lists_;
+    NumberChecker checker_;
+    DocumentState document_;
+    char main_state_ = 'N';
+    char supp_state_ = 'N';
+    std::optional<Section> base_;
+    int32_t current_max_docno_ = -1;
+    char xindex_state_ = 'D';
+    bool blocked_target_ = false;
+    bool flushed_ = false;
+};
+
+}  // namespace ndx
+
+#endif  // NDX_BUILD_PART_BUILD_H

@@ -1,0 +1,39 @@
+#include "build/run_keys.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ndx {
+namespace {
+
+void registerGram(PartBuild &part, const uint8_t *first, std::size_t chars, int32_t docno, int32_t pos,
+                  std::vector<uint8_t> &gram) {
+    const auto width = static_cast<std::size_t>(part.attributes().char_width);
+    std::fill(gram.begin(), gram.end(), 0);
+    std::memcpy(gram.data(), first, chars * width);
+    part.add(kKindKey, gram, 0, docno, pos);
+}
+
+}  // namespace
+
+int32_t registerGrams(PartBuild &part, std::span<const uint8_t> run, bool prefixes, int32_t docno, int32_t pos) {
+    const auto width = static_cast<std::size_t>(part.attributes().char_width);
+    const auto n = static_cast<std::size_t>(part.attributes().gram_length);
+    const std::size_t chars = run.size() / width;
+    std::vector<uint8_t> gram(n * width);
+    if (prefixes) {
+        for (std::size_t k = 1; k < n && k < chars; ++k) registerGram(part, run.data(), k, docno, pos, gram);
+    }
+    for (std::size_t c = 0; c < chars; ++c, ++pos) {
+        registerGram(part, run.data() + c * width, std::min(n, chars - c), docno, pos, gram);
+    }
+    return pos;
+}
+
+std::vector<uint8_t> wordKey(const PartBuild &part, std::span<const uint8_t> run) {
+    std::vector<uint8_t> word(run.begin(), run.end());
+    if ((part.attributes().disable & kDisableFoldCase) != 0) foldWordCase(word, part.attributes().char_width);
+    return word;
+}
+
+}  // namespace ndx

@@ -62,6 +62,7 @@ PostfixEntry ItemQueryTokenizer::itemTerm() {
     }
     if (close >= text_.size() || close == open + w) fail(kQuerySyntaxError, errcode::kItemBackquote);
     pos_ = close + w;
+    refuseOptionAt(pos_);
 
     const std::size_t begin = text_.skipBlanks(open + w);
     std::size_t end = close;

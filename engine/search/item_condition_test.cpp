@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"`T=a`", {102, 1725}}, ErrorCase{"`T1`", {102, 1726}}, ErrorCase{"`T1a`", {102, 1727}},
                       ErrorCase{"`T1234567890123456=a`", {102, 1727}}, ErrorCase{"`T0=a`", {114, 5200}},
                       ErrorCase{"`T255=a`", {114, 5200}}, ErrorCase{"`N0=1`", {114, 5201}},
-                      ErrorCase{"`N32768=1`", {114, 5201}}, ErrorCase{"`T1=a` `T1=b`", {104, 1130}}));
+                      ErrorCase{"`N32768=1`", {114, 5201}}, ErrorCase{"`T1=a` `T1=b`", {104, 1130}},
+                      ErrorCase{"`T1=a`%50", {102, 1139}}, ErrorCase{"`N1=2`#C", {102, 1139}},
+                      ErrorCase{"`T1=a` %50", {104, 1130}}));
 
 INSTANTIATE_TEST_SUITE_P(
     CharacterValue, ItemError,

@@ -93,7 +93,7 @@ struct TermInfo {
     int32_t rangenum = 0;
     const NDXRange *range = nullptr;
     int16_t range_dlmno = 0;
-    int16_t fld_number = 0;
+    int16_t fld_number = 0;  // 1-65535 stored as its 16 bits
     char mask[2] = {0, 0};  // code page bytes; 0 none
     int16_t weight = 0;
     uint16_t flags = 0;

@@ -150,6 +150,11 @@ TEST(QueryOptions, SetTheTermsWordInformation) {
     EXPECT_EQ(t.stemming, 0);
 }
 
+TEST(QueryOptions, FieldNumbersUpTo65535) {
+    EXPECT_EQ(static_cast<uint16_t>(firstTerm(parsed(queryCond("a@F65535"))).fld_number), 65535);
+    EXPECT_EQ(firstTerm(parsed(queryCond("a@F000000000000001"))).fld_number, 1);
+}
+
 TEST(QueryOptions, DefaultsOfAPlainWord) {
     const TermInfo t = firstTerm(parsed(queryCond("ab")));
     EXPECT_EQ(t.precision, 100);

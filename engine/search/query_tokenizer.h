@@ -48,6 +48,8 @@ protected:
     PostfixEntry defaultTerm() const;
     // A token with the pending # of a prefix ! when one is due.
     std::optional<PostfixEntry> pendingNot();
+    // Options follow only words, phrases and result files.
+    void refuseOptionAt(std::size_t pos) const;
 
     ParsedCondition &pc_;
     QueryText text_;
@@ -59,7 +61,6 @@ private:
     PostfixEntry wordToken();
     std::optional<PostfixEntry> operatorOf(std::string_view word) const;
     PostfixEntry prefixNot(std::string_view word, std::size_t start, std::size_t end);
-    void refuseOptionAt(std::size_t pos) const;
     std::size_t readOptions(std::size_t pos, PostfixEntry &term);
     void applyOption(int rank, std::size_t option, std::size_t value_end, PostfixEntry &term);
     void applyRange(std::string_view value, TermInfo &term);

@@ -1,6 +1,5 @@
 #include "text/document.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -55,8 +54,10 @@ public:
 
 private:
     Segment segmentAt(std::size_t start, bool dbcs) const {
-        const auto lf = std::find(document_.begin() + static_cast<std::ptrdiff_t>(start), document_.end(), line_feed_);
-        const auto line_end = static_cast<std::size_t>(lf - document_.begin());
+        const void *lf = std::memchr(document_.data() + start, line_feed_, document_.size() - start);
+        const std::size_t line_end =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t *>(lf) - document_.data())
+                          : document_.size();
         const TrimmedRange r = trimText(codepage_, document_.subspan(start, line_end - start), flags_, dbcs);
         return {line_end, start + r.begin, start + r.end, r.dbcs_at_begin, r.dbcs_after};
     }

@@ -4,6 +4,7 @@
 #include "build/build_errcodes.h"
 #include "build/build_handle.h"
 #include "build/caller_records.h"
+#include "build/deletion.h"
 #include "build/document_intake.h"
 #include "build/item_intake.h"
 #include "frame/api_frame.h"
@@ -183,7 +184,84 @@ void oneItemDocument(const char *function, void *voidcwp, int32_t docno, int32_t
     });
 }
 
+// The frame's steps 3 to 5 without any trace, for the one call that
+// writes none.
+template <class Work>
+void runUntraced(NDXStatus *gsp, Work &&work) {
+    std::memset(gsp, 0, sizeof *gsp);
+    try {
+        work();
+    } catch (const ndx::CNdxException &e) {
+        *gsp = e.status();
+    } catch (const std::bad_alloc &) {
+        gsp->retcode = ndx::kMemoryError;
+        gsp->errcode = ndx::errcode::kFrameOutOfMemory;
+    } catch (...) {
+        gsp->retcode = ndx::kUnexpectedError;
+        gsp->errcode = ndx::errcode::kFrameUnexpected;
+    }
+}
+
+void checkDeleteParameters(const char *idxname, const char *idxdir, const char *wrkdir) {
+    if (idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
+        ndx::fail(ndx::kParameterError, ndx::errcode::kDeletePointer);
+    }
+    const std::size_t name_length = std::strlen(idxname);
+    if (name_length == 0 || name_length > ndx::kMaxIndexNameLength || !ndx::isSafeIndexName(idxname)) {
+        ndx::fail(ndx::kIndexNameError, ndx::errcode::kDeleteName);
+    }
+    if (std::strlen(idxdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, ndx::errcode::kDeleteDirectory);
+    if (std::strlen(wrkdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, ndx::errcode::kDeleteWorkDirectory);
+}
+
 }  // namespace
+
+extern "C" NDX_EXPORT void NDXdeleteDoc(void **cwp, const char *idxname, const char *idxdir, const char *wrkdir,
+                                        const int32_t *docNO, int32_t numdoc, const NDXSysParm *sysp,
+                                        NDXStatus *gsp) {
+    ndx::EntryFrame frame("NDXdeleteDoc", gsp, ndx::TraceSwitch::kRefresh);
+    ndx::trace::pointer("cwp", cwp);
+    ndx::trace::string("idxname", idxname);
+    ndx::trace::string("idxdir", idxdir);
+    ndx::trace::string("wrkdir", wrkdir);
+    ndx::trace::param("numdoc", &numdoc, 4);
+    for (int32_t ix = 0; docNO != nullptr && ix < numdoc; ++ix) {
+        ndx::trace::param("ix", &ix, 4);
+        ndx::trace::param("docNO[ix]", &docNO[ix], 4);
+    }
+    traceSysParm(sysp);
+    if (cwp != nullptr) frame.tracesHandleAtEnd("*cwp", cwp, sizeof *cwp);
+    if (cwp != nullptr) *cwp = nullptr;
+    frame.run([&] {
+        if (cwp == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDeletePointer);
+        checkDeleteParameters(idxname, idxdir, wrkdir);
+        *cwp = ndx::openDeletion(idxname, idxdir, docNO, numdoc);
+    });
+}
+
+extern "C" NDX_EXPORT void NDXdeleteDocFinish(void *pvoidcwh, char go_or_cancel, NDXStatus *gsp) {
+    ndx::EntryFrame frame("NDXdeleteDocFinish", gsp, ndx::TraceSwitch::kRefresh);
+    ndx::trace::pointer("pvoidcwh", pvoidcwh);
+    ndx::trace::param("go_or_cancel", &go_or_cancel, 1);
+    frame.run([&] {
+        BuildHandle *handle = ndx::buildHandleOf(pvoidcwh, ndx::errcode::kDeleteFinishHandle);
+        ndx::finishDeletion(handle, go_or_cancel);
+    });
+}
+
+extern "C" NDX_EXPORT void NDXdeleteDocs(void *pvoidcwh, int32_t numdoc, const int32_t *docNO, int32_t reserved,
+                                         NDXStatus *gsp) {
+    runUntraced(gsp, [&] {
+        BuildHandle *handle = ndx::validBuildHandle(pvoidcwh);
+        if (reserved != 0 || handle == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDeleteDocsParameter);
+        const bool is_build = handle->text != nullptr || handle->item != nullptr;
+        if (!is_build) {
+            ndx::addDeletions(*handle, docNO, numdoc);
+            return;
+        }
+        continueBuild(handle, [&] { ndx::addDeletions(*handle, docNO, numdoc); });
+    });
+}
 
 extern "C" NDX_EXPORT void NDXcreateIndexInit(void **cwpp, const char *idxname, const char *outdir, const char *wrkdir,
                                               char operation, char batchonline, const NDXCreateParm *hcparmp,

@@ -112,6 +112,14 @@ NDX_EXPORT void NDXcreateItemIndexOneDoc(void *voidcwp, int32_t docno, int32_t i
 NDX_EXPORT void NDXcreateItemIndexOneDocExt(void *voidcwp, int32_t docno, int32_t item_num, const NDXItem *item,
                                             const NDXDocInfo *pNDXDocInfo, NDXStatus *gsp);
 
+/* Deletion: NDXdeleteDoc writes new deletion lists, NDXdeleteDocFinish
+ * switches them in (go_or_cancel 'C' discards them). NDXdeleteDocs adds
+ * numbers to the lists of an open build or deletion handle. */
+NDX_EXPORT void NDXdeleteDoc(void **cwp, const char *idxname, const char *idxdir, const char *wrkdir,
+                             const int32_t *docNO, int32_t numdoc, const NDXSysParm *sysp, NDXStatus *gsp);
+NDX_EXPORT void NDXdeleteDocFinish(void *pvoidcwh, char go_or_cancel, NDXStatus *gsp);
+NDX_EXPORT void NDXdeleteDocs(void *pvoidcwh, int32_t numdoc, const int32_t *docNO, int32_t reserved, NDXStatus *gsp);
+
 /*
  * Entry points kept for interface compatibility only. They do no work and
  * report retcode 50 (function not supported); their other parameters are

@@ -27,10 +27,19 @@ namespace ndx {
 
 inline constexpr const char *kOwnerFileName = "ndx!owner";
 
+// A part of a deletion handle: its files and its deletion-list slots.
+struct DeletionPart {
+    PartFiles files;
+    DeletionSlots lists;
+};
+
 struct BuildHandle {
     char tag[9] = "CREATWRK";
     std::unique_ptr<PartBuild> text;
     std::unique_ptr<PartBuild> item;
+    // A deletion handle has these instead of the build parts.
+    std::unique_ptr<DeletionPart> text_deletion;
+    std::unique_ptr<DeletionPart> item_deletion;
     char operation = 'N';
     std::string idxname;
     std::string outdir;

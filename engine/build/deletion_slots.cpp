@@ -20,7 +20,7 @@ void DeletionSlots::loadMissing() {
 
 void DeletionSlots::loadForBuild() {
     loadMissing();
-    if (!supp_->empty()) base_ = std::make_shared<DeletionList>(*supp_);
+    base_ = std::make_shared<DeletionList>(*supp_);
 }
 
 void DeletionSlots::addDeleted(std::span<const int32_t> docnos) {
@@ -34,8 +34,7 @@ void DeletionSlots::addReplacement(int32_t docno) {
     loadMissing();
     const int32_t one[] = {docno};
     main_->add(one);
-    if (!base_) base_ = std::make_shared<DeletionList>();
-    base_->add(one);
+    if (base_) base_->add(one);
 }
 
 std::shared_ptr<const DeletionList> DeletionSlots::baseList() const {

@@ -29,7 +29,8 @@ public:
     // main_fs, supp_fs: the primary pairs of generations 0 and 1.
     DeletionSlots(FileSet main_fs, FileSet supp_fs) : main_fs_(std::move(main_fs)), supp_fs_(std::move(supp_fs)) {}
 
-    // Loads the main and supplementary lists, and the base list (builds).
+    // Loads the main and supplementary lists and starts the base list
+    // (builds only; deletion handles have none).
     void loadForBuild();
 
     void addDeleted(std::span<const int32_t> docnos);

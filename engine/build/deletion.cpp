@@ -1,0 +1,93 @@
+#include "build/deletion.h"
+
+#include <memory>
+
+#include "build/build_errcodes.h"
+#include "build/half_switch.h"
+#include "frame/status.h"
+#include "storage/file_set.h"
+
+namespace ndx {
+namespace {
+
+constexpr int32_t kNewDeletions = 2;
+
+std::unique_ptr<DeletionPart> openPart(const std::string &idxname, const std::string &idxdir, const IndexPart &part) {
+    auto p = std::make_unique<DeletionPart>(DeletionPart{PartFiles(idxname, idxdir, part), {}});
+    removeLeftovers(p->files);
+    p->lists = DeletionSlots(p->files.primary(kMainHalf), p->files.primary(kSuppHalf));
+    return p;
+}
+
+void addToPart(DeletionSlots &lists, const int32_t *docnos, int32_t count) {
+    if (count <= 0) return;
+    if (docnos == nullptr) fail(kParameterError, errcode::kDeletionNumbers);
+    lists.addDeleted(std::span<const int32_t>(docnos, static_cast<std::size_t>(count)));
+}
+
+void writeLists(DeletionPart &p) {
+    FileSet main_fs = p.files.primary(kMainHalf);
+    FileSet supp_fs = p.files.primary(kSuppHalf);
+    p.lists.write(fileExists(main_fs, selector::kKeyFile), fileExists(supp_fs, selector::kKeyFile));
+}
+
+void cancelPart(DeletionPart *p) noexcept {
+    if (p == nullptr) return;
+    try {
+        removeDeletionDirectory(p->files, kNewDeletions);
+    } catch (const CNdxException &) {
+        // What a cancel cannot remove goes at the next start.
+    }
+}
+
+void release(BuildHandle *h) noexcept { delete h; }
+
+}  // namespace
+
+BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const int32_t *docnos,
+                          int32_t count) {
+    auto handle = std::make_unique<BuildHandle>();
+    try {
+        handle->text_deletion = openPart(idxname, idxdir, kTextPart);
+        handle->item_deletion = openPart(idxname, idxdir, kItemPart);
+        addDeletions(*handle, docnos, count);
+        if (count > 0) {
+            writeLists(*handle->text_deletion);
+            writeLists(*handle->item_deletion);
+        }
+    } catch (...) {
+        cancelPart(handle->text_deletion.get());
+        cancelPart(handle->item_deletion.get());
+        throw;
+    }
+    return handle.release();
+}
+
+void addDeletions(BuildHandle &h, const int32_t *docnos, int32_t count) {
+    for (DeletionPart *p : {h.text_deletion.get(), h.item_deletion.get()}) {
+        if (p != nullptr) addToPart(p->lists, docnos, count);
+    }
+    for (PartBuild *p : {h.text.get(), h.item.get()}) {
+        if (p != nullptr) addToPart(p->lists(), docnos, count);
+    }
+}
+
+void finishDeletion(BuildHandle *h, char go_or_cancel) {
+    std::unique_ptr<BuildHandle, void (*)(BuildHandle *)> owner(h, release);
+    if (go_or_cancel == 'C') {
+        cancelPart(h->text_deletion.get());
+        cancelPart(h->item_deletion.get());
+        return;
+    }
+    try {
+        for (DeletionPart *p : {h->text_deletion.get(), h->item_deletion.get()}) {
+            if (p != nullptr) switchDeletionLists(p->files);
+        }
+    } catch (...) {
+        cancelPart(h->text_deletion.get());
+        cancelPart(h->item_deletion.get());
+        throw;
+    }
+}
+
+}  // namespace ndx

@@ -101,4 +101,29 @@ TEST(SampleTexts, EveryPageNormalizesSeparatesAndUnnormalizes) {
     }
 }
 
+// The letters of an EBCDIC page normalize like those of its ASCII-based
+// sister page: the same sample text gives the same letters in both.
+TEST(SampleTexts, EbcdicLettersMatchTheirSisterPage) {
+    const auto letters = [](int page) {
+        std::vector<uint8_t> buffer;
+        const Bytes text = readSample(page);
+        const std::size_t length = ndx::normalizeDocument(page, text, ndx::normalize_flag::kWordType1,
+                                                          ndx::textDescriptor(page), buffer);
+        Bytes kept;
+        for (std::size_t i = 0; i + 2 <= length; i += 2) {
+            if (ndx::isWordChar(&buffer[i], 2, ndx::WordRule::kLettersAndDigits)) {
+                kept.insert(kept.end(), buffer.begin() + static_cast<std::ptrdiff_t>(i),
+                            buffer.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            }
+        }
+        return toHex(kept);
+    };
+    const int pairs[][2] = {{15, 8}, {25, 8}, {33, 8}, {26, 16}, {27, 17}, {28, 19}, {29, 18}, {30, 20}, {31, 22},
+                            {32, 24}};
+    for (const auto &[ebcdic, sister] : pairs) {
+        SCOPED_TRACE(std::to_string(ebcdic) + " and " + std::to_string(sister));
+        EXPECT_EQ(letters(ebcdic), letters(sister));
+    }
+}
+
 }  // namespace

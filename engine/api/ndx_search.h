@@ -180,6 +180,22 @@ typedef struct NDXSkipInfo {
 #define NDX_RESULT_FILE_HEADER 4
 #define NDX_RESULT_COUNT (-1)
 
+/*
+ * One occurrence of a result: the unit of result files of type 1 and of
+ * in-memory results. Position 1 with length 0 is a hit on the whole
+ * document. 16 bytes.
+ */
+typedef struct NDXOcc {
+    int32_t docno;     /* document number                              */
+    int32_t position;  /* first unit of the hit in the document        */
+    uint16_t length;   /* units                                        */
+    uint8_t quality;   /* 100 for an exact hit                         */
+    uint8_t unit_kind; /* 0 or 1: which unit position and length count */
+    uint8_t reserved[4];
+} NDXOcc;
+
+NDX_STATIC_ASSERT(sizeof(NDXOcc) == 16, "NDXOcc is 16 bytes");
+
 /* The result record of a search; an in-memory result also serves as scope. */
 typedef struct NDXResult {
     char res_type;     /* NDX_RESULT_*                                    */
@@ -252,6 +268,33 @@ NDX_EXPORT void NDXconvertSearchCond(NDXCondHandle **hdlpp, NDXSearchCond cond, 
  */
 NDX_EXPORT void NDXconvertSearchCond_Mix(NDXCondHandle **hdlpp, NDXSearchCond cond, NDXSearchCond *new_cond_ptr,
                                          NDXStatus *gsp);
+
+/*
+ * Runs one search condition against one index. The result goes to a file
+ * (res_type 1 or 4), into an in-memory result handle (2) or is only
+ * counted (-1). *search_handle_ptr, when given, keeps read buffers between
+ * searches of any index until NDXsearchIndex_Release. rinfp, rsv_ptr1 and
+ * rsv_ptr2 must be NULL here (ranking is not offered by this build).
+ */
+NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *idxname, const char *idxdir, const char *outdir,
+                               NDXSearchCond cond, const void *rinfp, const void *rsv_ptr1, const void *rsv_ptr2,
+                               NDXResult *resp, NDXStatus *gsp);
+
+/* Frees a search handle and sets *search_handle_ptr to NULL; NULL does nothing. */
+NDX_EXPORT void NDXsearchIndex_Release(void **search_handle_ptr, NDXStatus *gsp);
+
+/* Reading an in-memory result (res_type 2). Retcode 123 marks its end. */
+NDX_EXPORT void NDXsearchIndex_OpenResult(void *result_handle, const void *rsv_ptr, NDXStatus *gsp);
+/* Copies up to occnum records from occ_offset (-1: continue); returns the cursor, -1 on a parameter error. */
+NDX_EXPORT int32_t NDXsearchIndex_GetResult(void *result_handle, int32_t occ_offset, int32_t occnum, NDXOcc *occ,
+                                            const void *rsv_ptr1, const void *rsv_ptr2, NDXStatus *gsp);
+/* The records of one document (-1: the one at the record cursor); returns the document cursor. */
+NDX_EXPORT int32_t NDXsearchIndex_LookResult_Doc(void *result_handle, int32_t doc_offset, NDXOcc **occ,
+                                                 int32_t *occnum, float *score, const void *rsv_ptr1,
+                                                 NDXStatus *gsp);
+NDX_EXPORT void NDXsearchIndex_CloseResult(void *result_handle, const void *rsv_ptr, NDXStatus *gsp);
+/* Destroys the result; NULL does nothing. */
+NDX_EXPORT void NDXsearchIndex_ReleaseResult(void *result_handle, NDXStatus *gsp);
 
 /* Frees a conversion handle and sets *hdlpp to NULL; NULL does nothing. */
 NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);

@@ -1,0 +1,21 @@
+// Errcodes of the search run's own sites (this subsystem's range, from 5400).
+#ifndef NDX_SEARCH_SEARCH_RUN_ERRCODES_H
+#define NDX_SEARCH_SEARCH_RUN_ERRCODES_H
+
+#include <cstdint>
+
+namespace ndx::errcode {
+
+inline constexpr int32_t kSearchFuzzy = 5400;          // 50: precision below 100
+inline constexpr int32_t kSearchBlockPostings = 5401;  // 50: postings kept in block files
+inline constexpr int32_t kSearchTermKind = 5402;       // 50: operand kind not searched yet
+inline constexpr int32_t kSearchRestriction = 5403;    // 50: field or unit-range restriction
+inline constexpr int32_t kSearchRanking = 5404;        // 50: ranked search
+inline constexpr int32_t kSearchResultWrite = 5405;    // 5: writing the result file
+inline constexpr int32_t kSearchMasks = 5406;          // 50: masked words
+inline constexpr int32_t kSearchStemming = 5407;       // 50: stemming
+inline constexpr int32_t kSearchScopeHandle = 5408;    // 2: scope without a result handle
+
+}  // namespace ndx::errcode
+
+#endif  // NDX_SEARCH_SEARCH_RUN_ERRCODES_H

@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "build/build_api_fixture.h"
+#include "ndx_search.h"
+
+namespace {
+
+using ndx::testing::BuildApiTest;
+using ndx::testing::Doc;
+
+constexpr uint8_t kPage = 1;
+
+NDXCreateParm textParm(uint8_t disable = 0) {
+    NDXCreateParm p{};
+    p.index_type = 2;
+    p.codepage = kPage;
+    p.index_purpose = 1;
+    p.disable = disable;
+    p.block_threshold = -1;
+    p.block_size = 0xFFFF;
+    return p;
+}
+
+NDXSearchCond query(const char *q) {
+    NDXSearchCond c{};
+    c.codepage = kPage;
+    c.cond_type = NDX_COND_QUERY;
+    c.query = q;
+    return c;
+}
+
+class SearchTest : public BuildApiTest {
+protected:
+    void buildText(const std::vector<Doc> &docs, uint8_t disable = 0) {
+        const NDXCreateParm p = textParm(disable);
+        build('N', docs, &p);
+    }
+
+    // Runs a search into an in-memory result; the caller releases it.
+    NDXResult search(const NDXSearchCond &cond, const char *idxname = "ix") {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_HANDLE;
+        r.res_dataform = 1;
+        NDXsearchIndex(nullptr, idxname, out_.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st_);
+        return r;
+    }
+
+    // Every record of an in-memory result, read by position.
+    std::vector<NDXOcc> records(NDXResult &r) {
+        std::vector<NDXOcc> occs(static_cast<std::size_t>(r.result_occnum));
+        NDXStatus st{};
+        NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+        EXPECT_EQ(st.retcode, 0);
+        const int32_t cursor =
+            NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &st);
+        EXPECT_EQ(cursor, r.result_occnum);
+        NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+        return occs;
+    }
+
+    // The documents a query finds; the search must succeed.
+    std::set<int32_t> docs(const char *q) {
+        NDXResult r = search(query(q));
+        EXPECT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
+        std::set<int32_t> found;
+        for (const NDXOcc &o : records(r)) found.insert(o.docno);
+        EXPECT_EQ(static_cast<int32_t>(found.size()), r.result_docnum) << q;
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+        return found;
+    }
+};
+
+TEST_F(SearchTest, OperatorsCombineDocumentSets) {
+    buildText({{1, "alpha beta"}, {2, "beta gamma"}, {3, "alpha gamma"}, {4, "delta"}});
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"alpha", {1, 3}},
+        {"alpha * beta", {1}},
+        {"alpha + delta", {1, 3, 4}},
+        {"gamma - alpha", {2}},
+        {"(alpha + beta) * gamma", {2, 3}},
+        {"!alpha", {2, 4}},
+        {"omega", {}},
+        {"\"alpha beta\"", {1}},
+        {"\"beta alpha\"", {}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
+}
+
+TEST_F(SearchTest, OccurrencesCarryPositionAndLengthInWordOrder) {
+    buildText({{7, "one two one"}});
+    NDXResult r = search(query("one + two"));
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    EXPECT_EQ(st_.processed_index, NDX_PROCESSED_FULL);
+    const std::vector<NDXOcc> occs = records(r);
+    ASSERT_EQ(occs.size(), 3u);
+    const std::pair<int32_t, uint16_t> expected[] = {{1, 3}, {4, 3}, {7, 3}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(occs[i].docno, 7);
+        EXPECT_EQ(occs[i].position, expected[i].first);
+        EXPECT_EQ(occs[i].length, expected[i].second);
+        EXPECT_EQ(occs[i].quality, 100);
+    }
+    EXPECT_EQ(r.res_flags & 0x80, 0x80);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+}
+
+TEST_F(SearchTest, CaseSensitivityAndFoldedIndexes) {
+    buildText({{1, "Word"}, {2, "word"}});
+    EXPECT_EQ(docs("word"), (std::set<int32_t>{1, 2}));
+    EXPECT_EQ(docs("Word#C"), (std::set<int32_t>{1}));
+    std::filesystem::remove_all(out_ + "/ix");
+    buildText({{1, "Word"}, {2, "word"}}, 1);
+    EXPECT_EQ(docs("WORD#C"), (std::set<int32_t>{1, 2}));
+}
+
+TEST_F(SearchTest, GramsCoverOtherRunsOfEveryLength) {
+    // Digits are not word characters under rule 0: they are indexed as grams.
+    buildText({{1, "ab 12345"}, {2, "ab 1234"}, {3, "ab 2345"}, {4, "x 9"}});
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"12", {1, 2}},        // one gram
+        {"123", {1, 2}},       // two overlapping pieces
+        {"2345", {1, 3}},      // two pieces
+        {"12345", {1}},        // three pieces, the last overlapping
+        {"1", {1, 2}},         // prefix scan
+        {"9", {4}},            // prefix scan of a one-character run
+        {"\"ab 2345\"", {3}},  // phrase of a word run and an other run
+        {"135", {}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
+}
+
+TEST_F(SearchTest, BothHalvesAndDeletedOrReplacedDocuments) {
+    buildText({{1, "red"}, {2, "red blue"}, {3, "blue"}});
+    const NDXCreateParm p = textParm();
+    build('A', {{2, "green", NDX_DOC_REPLACEMENT}, {4, "red"}}, &p);
+    EXPECT_EQ(docs("red"), (std::set<int32_t>{1, 4}));
+    EXPECT_EQ(docs("green"), (std::set<int32_t>{2}));
+    EXPECT_EQ(docs("blue"), (std::set<int32_t>{3}));
+}
+
+TEST_F(SearchTest, WithinUnitAndUsesSeparatorMarks) {
+    // Full stops before a blank end sentences (separator 0).
+    buildText({{1, "cat dog. bird"}, {2, "cat. dog"}});
+    EXPECT_EQ(docs("cat * dog"), (std::set<int32_t>{1, 2}));
+    EXPECT_EQ(docs("cat *0 dog"), (std::set<int32_t>{1}));
+    EXPECT_EQ(docs("dog *0 bird"), (std::set<int32_t>{}));
+}
+
+TEST_F(SearchTest, DocumentLimitStopsTheSearchAndSaysSo) {
+    std::vector<Doc> many;
+    for (int32_t d = 1; d <= 50; ++d) many.push_back({d, "match"});
+    buildText(many);
+    NDXSearchCond c = query("match");
+    c.discon_count = -10;
+    NDXResult r = search(c);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    EXPECT_EQ(r.result_docnum, 10);
+    EXPECT_EQ(st_.retrieve_status & NDX_RETRIEVE_CUT_SHORT, NDX_RETRIEVE_CUT_SHORT);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    c.discon_count = 0;
+    r = search(c);
+    EXPECT_EQ(r.result_docnum, 50);
+    EXPECT_EQ(st_.retrieve_status, 0);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+}
+
+struct SkipPlan {
+    int32_t drop;
+    int32_t jump_from;
+    int32_t jump_to;
+    int32_t fail_at;
+};
+
+int32_t skipper(NDXSkipDoc *d, void *user) {
+    const auto *plan = static_cast<const SkipPlan *>(user);
+    if (d->doc_number == plan->fail_at) return 77;
+    if (d->doc_number == plan->drop) d->accept = 0;
+    if (d->doc_number == plan->jump_from) d->next_wanted = plan->jump_to;
+    return 0;
+}
+
+TEST_F(SearchTest, SkipCallbackDropsSkipsAheadAndStops) {
+    std::vector<Doc> docs10;
+    for (int32_t d = 1; d <= 10; ++d) docs10.push_back({d, "item"});
+    buildText(docs10);
+    SkipPlan plan{2, 4, 8, -1};
+    NDXSkipInfo skip{};
+    skip.callback = skipper;
+    skip.flags = NDX_SKIP_CALL;
+    skip.user_data = &plan;
+    NDXSearchCond c = query("item");
+    c.skip_info = &skip;
+    NDXResult r = search(c);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    std::set<int32_t> found;
+    for (const NDXOcc &o : records(r)) found.insert(o.docno);
+    EXPECT_EQ(found, (std::set<int32_t>{1, 3, 4, 8, 9, 10}));
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    plan.fail_at = 5;
+    plan.jump_from = -1;
+    r = search(c);
+    EXPECT_EQ(st_.retcode, 150);
+    EXPECT_EQ(st_.errcode, 77);
+}
+
+TEST_F(SearchTest, ScopeRestrictsToAnEarlierResult) {
+    buildText({{1, "sun moon"}, {2, "sun"}, {3, "moon"}});
+    NDXResult first = search(query("moon"));
+    ASSERT_EQ(st_.retcode, 0);
+    NDXSearchCond c = query("sun");
+    c.scope = &first;
+    NDXResult r = search(c);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    ASSERT_EQ(r.result_docnum, 1);
+    EXPECT_EQ(records(r)[0].docno, 1);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    NDXsearchIndex_ReleaseResult(first.res_handle, &st_);
+}
+
+// Reads a whole file.
+std::vector<char> slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SearchTest, ResultFilesOfBothTypesAndCountsOnly) {
+    buildText({{3, "fox"}, {5, "fox fox"}});
+    const struct {
+        char type;
+        char dataform;
+        std::size_t size;
+        uint8_t flags;
+        int32_t occs;  // data form 2 keeps one record per document
+    } cases[] = {
+        {NDX_RESULT_FILE, 1, 3 * 16, 0, 3},
+        {NDX_RESULT_FILE_HEADER, 1, 128 + 3 * 16, 0x80, 3},
+        {NDX_RESULT_FILE_HEADER, 2, 128 + 2 * 4, 0xC0, 2},
+        {NDX_RESULT_COUNT, 0, 0, 0, 3},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir_.file("result.bin");
+        std::filesystem::remove(path);
+        NDXResult r{};
+        r.res_type = c.type;
+        r.res_dataform = c.dataform;
+        std::snprintf(r.res_fname, sizeof r.res_fname, "%s", path.c_str());
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("fox"), nullptr, nullptr, nullptr, &r, &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        EXPECT_EQ(r.result_docnum, 2);
+        EXPECT_EQ(r.result_occnum, c.occs);
+        if (c.type == NDX_RESULT_COUNT) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const std::vector<char> bytes = slurp(path);
+        ASSERT_EQ(bytes.size(), c.size) << int(c.type);
+        if (c.type != NDX_RESULT_FILE_HEADER) {
+            NDXOcc last{};
+            std::memcpy(&last, bytes.data() + 32, 16);
+            EXPECT_EQ(last.docno, 5);
+            EXPECT_EQ(last.position, 4);  // blanks take no position
+            continue;
+        }
+        int32_t header[3];
+        std::memcpy(header, bytes.data(), sizeof header);
+        EXPECT_EQ(header[0], -1);
+        EXPECT_EQ(header[1], 2);
+        EXPECT_EQ(header[2], c.occs);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[12]), c.flags);
+    }
+}
+
+TEST_F(SearchTest, MissingIndexStillLeavesAnEmptyResult) {
+    NDXResult r{};
+    r.res_type = NDX_RESULT_FILE_HEADER;
+    r.res_dataform = 1;
+    const std::string path = dir_.file("empty.bin");
+    std::snprintf(r.res_fname, sizeof r.res_fname, "%s", path.c_str());
+    NDXsearchIndex(nullptr, "nothing", out_.c_str(), nullptr, query("x"), nullptr, nullptr, nullptr, &r, &st_);
+    EXPECT_EQ(st_.retcode, 20);
+    EXPECT_EQ(r.result_docnum, 0);
+    EXPECT_EQ(slurp(path).size(), 128u);
+    NDXResult h = search(query("x"), "nothing");
+    EXPECT_EQ(st_.retcode, 20);
+    ASSERT_NE(h.res_handle, nullptr);
+    NDXStatus st{};
+    NDXsearchIndex_OpenResult(h.res_handle, nullptr, &st);
+    EXPECT_EQ(st.retcode, 0);
+    NDXOcc *occ = nullptr;
+    int32_t n = 0;
+    NDXsearchIndex_LookResult_Doc(h.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
+    EXPECT_EQ(st.retcode, 123);
+    NDXsearchIndex_ReleaseResult(h.res_handle, &st);
+}
+
+TEST_F(SearchTest, CallChecksComeInOrder) {
+    buildText({{1, "a"}});
+    const std::string long_name(64, 'n');
+    const std::string long_dir(128, 'd');
+    NDXSearchCond bad_page = query("a");
+    bad_page.codepage = 37;
+    NDXSearchCond fuzzy = query("a%50");
+    int marker = 0;
+    const struct {
+        const char *idxname;
+        const char *idxdir;
+        NDXSearchCond cond;
+        const void *rsv;
+        int32_t retcode;
+        int32_t errcode;
+    } cases[] = {
+        {"ix", out_.c_str(), query("a"), &marker, 115, 1601},
+        {nullptr, out_.c_str(), query("a"), nullptr, 2, 1602},
+        {long_name.c_str(), out_.c_str(), query("a"), nullptr, 29, 1231},
+        {"ix", long_dir.c_str(), query("a"), nullptr, 35, 1232},
+        {"ix", out_.c_str(), bad_page, nullptr, 108, 1603},
+        {"ix", out_.c_str(), fuzzy, nullptr, 50, 5400},
+    };
+    for (const auto &c : cases) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        NDXsearchIndex(nullptr, c.idxname, c.idxdir, nullptr, c.cond, nullptr, c.rsv, nullptr, &r, &st_);
+        EXPECT_EQ(st_.retcode, c.retcode) << c.errcode;
+        EXPECT_EQ(st_.errcode, c.errcode);
+    }
+    NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, nullptr, &st_);
+    EXPECT_EQ(st_.retcode, 2);
+    EXPECT_EQ(st_.errcode, 1600);
+}
+
+TEST_F(SearchTest, OneSearchHandleServesTwoIndexes) {
+    const NDXCreateParm p = textParm();
+    build('N', {{1, "left"}}, &p);
+    void *h = init('N', &p, nullptr, "iy");
+    ASSERT_EQ(st_.retcode, 0);
+    addDoc(h, {2, "right"});
+    NDXcreateIndexLast(h, &st_);
+    NDXcreateIndexTerm(h, 'G', &st_);
+    ASSERT_EQ(st_.retcode, 0);
+    void *sh = nullptr;
+    const std::pair<const char *, const char *> searches[] = {{"ix", "left"}, {"iy", "right"}, {"ix", "right"}};
+    const int32_t expected[] = {1, 1, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        NDXsearchIndex(&sh, searches[i].first, out_.c_str(), nullptr, query(searches[i].second), nullptr, nullptr,
+                       nullptr, &r, &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        EXPECT_EQ(r.result_docnum, expected[i]);
+        EXPECT_NE(sh, nullptr);
+    }
+    NDXsearchIndex_Release(&sh, &st_);
+    EXPECT_EQ(sh, nullptr);
+}
+
+TEST_F(SearchTest, ResultHandleReadsByPositionAndByDocument) {
+    buildText({{1, "k k"}, {2, "k"}, {3, "k k k"}});
+    NDXResult r = search(query("k"));
+    ASSERT_EQ(r.result_occnum, 6);
+    NDXStatus st{};
+    NDXOcc buf[6];
+    EXPECT_EQ(NDXsearchIndex_GetResult(r.res_handle, 0, 1, buf, nullptr, nullptr, &st), -1);
+    EXPECT_EQ(st.retcode, 126);
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+    EXPECT_EQ(st.retcode, 125);
+    EXPECT_EQ(NDXsearchIndex_GetResult(r.res_handle, 0, 2, buf, nullptr, nullptr, &st), 2);
+    NDXOcc *occ = nullptr;
+    int32_t n = 0;
+    // Continuing after two records: the document holding record 2 is document 2.
+    EXPECT_EQ(NDXsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, nullptr, nullptr, &st), 2);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(occ[0].docno, 2);
+    EXPECT_EQ(NDXsearchIndex_LookResult_Doc(r.res_handle, 2, &occ, &n, nullptr, nullptr, &st), 3);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(NDXsearchIndex_LookResult_Doc(r.res_handle, 3, &occ, &n, nullptr, nullptr, &st), 3);
+    EXPECT_EQ(st.retcode, 123);
+    EXPECT_EQ(NDXsearchIndex_GetResult(r.res_handle, 6, 1, buf, nullptr, nullptr, &st), 6);
+    EXPECT_EQ(st.retcode, 123);
+    NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+    EXPECT_EQ(st.retcode, 0);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+}
+
+// The oracle: documents of random words; queries of random words and
+// two-word phrases joined by random operators are answered by scanning
+// the documents' words.
+class Oracle {
+public:
+    explicit Oracle(const std::vector<Doc> &docs) {
+        for (const Doc &d : docs) {
+            std::istringstream in(d.text);
+            std::vector<std::string> words;
+            for (std::string w; in >> w;) words.push_back(w);
+            words_[d.docno] = words;
+        }
+    }
+
+    std::set<int32_t> matching(const std::vector<std::string> &phrase) const {
+        std::set<int32_t> out;
+        for (const auto &[docno, words] : words_) {
+            for (std::size_t i = 0; i + phrase.size() <= words.size(); ++i) {
+                if (std::equal(phrase.begin(), phrase.end(), words.begin() + static_cast<std::ptrdiff_t>(i))) {
+                    out.insert(docno);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    std::map<int32_t, std::vector<std::string>> words_;
+};
+
+TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
+    const std::vector<std::string> vocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
+    std::mt19937 rng(20261215);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::vector<Doc> corpus;
+    for (int32_t d = 1; d <= 120; ++d) {
+        std::string text;
+        const std::size_t length = 1 + pick(8);
+        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + vocabulary[pick(vocabulary.size())];
+        corpus.push_back({d * 3, text});
+    }
+    buildText(corpus);
+    const Oracle oracle(corpus);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
+        if (pick(2) == 0) a.push_back(vocabulary[pick(vocabulary.size())]);
+        const std::vector<std::string> b{vocabulary[pick(vocabulary.size())]};
+        const auto text = [](const std::vector<std::string> &p) {
+            return p.size() == 1 ? p[0] : "\"" + p[0] + " " + p[1] + "\"";
+        };
+        const std::set<int32_t> sa = oracle.matching(a);
+        const std::set<int32_t> sb = oracle.matching(b);
+        std::set<int32_t> expected;
+        const char *ops[] = {" * ", " + ", " - "};
+        const std::size_t op = pick(3);
+        if (op == 0)
+            std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(expected, expected.end()));
+        if (op == 1)
+            std::set_union(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(expected, expected.end()));
+        if (op == 2)
+            std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(expected, expected.end()));
+        const std::string q = text(a) + ops[op] + text(b);
+        EXPECT_EQ(docs(q.c_str()), expected) << q;
+    }
+}
+
+}  // namespace

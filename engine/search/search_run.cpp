@@ -10,6 +10,7 @@
 #include "frame/status.h"
 #include "search/condition.h"
 #include "search/parser.h"
+#include "search/restriction.h"
 #include "search/result_writer.h"
 #include "search/search_run_errcodes.h"
 #include "search/word_lookup.h"
@@ -91,7 +92,6 @@ void refuseUnsupported(const Tree &tree, const SearchCall &call) {
         if (t->kind != term_kind::kWord) continue;
         if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
         if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
-        if (t->rangenum != 0 || t->fld_number != 0) fail(kNotSupported, errcode::kSearchRestriction);
     }
 }
 
@@ -257,7 +257,7 @@ public:
             const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
             LookupOutcome found = lookupWord(half, word, t->casesens != 'C');
             if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
-            hits.push_back(std::move(found.hits));
+            hits.push_back(restrictHits(std::move(found.hits), *t, half));
         }
         for (std::size_t k = 0; k < hits.size(); ++k) word_docs_[k] += static_cast<int32_t>(hits[k].size());
         return evaluate(half, hits);

@@ -9,7 +9,6 @@ namespace ndx::errcode {
 inline constexpr int32_t kSearchFuzzy = 5400;          // 50: precision below 100
 inline constexpr int32_t kSearchBlockPostings = 5401;  // 50: postings kept in block files
 inline constexpr int32_t kSearchTermKind = 5402;       // 50: operand kind not searched yet
-inline constexpr int32_t kSearchRestriction = 5403;    // 50: field or unit-range restriction
 inline constexpr int32_t kSearchRanking = 5404;        // 50: ranked search
 inline constexpr int32_t kSearchResultWrite = 5405;    // 5: writing the result file
 inline constexpr int32_t kSearchMasks = 5406;          // 50: masked words

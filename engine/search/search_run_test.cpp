@@ -177,6 +177,122 @@ TEST_F(SearchTest, DocumentLimitStopsTheSearchAndSaysSo) {
     NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
 }
 
+// A document whose separator marks and one field stand before the words
+// whose indexes are given (words separated by single blanks).
+struct MarkedDoc {
+    int32_t docno;
+    std::string text;
+    int16_t separator;
+    std::vector<int> marked_words;
+    int field_word = -1;  // the field covers this word
+};
+
+class RestrictionTest : public SearchTest {
+protected:
+    static const char *wordStart(const std::string &text, int index) {
+        const char *p = text.data();
+        for (int i = 0; i < index; ++i) p = std::strchr(p, ' ') + 1;
+        return p;
+    }
+
+    void buildMarked(const std::vector<MarkedDoc> &docs) {
+        const NDXCreateParm p = textParm();
+        void *h = init('N', &p);
+        ASSERT_EQ(st_.retcode, 0);
+        for (const MarkedDoc &d : docs) {
+            std::vector<int16_t> numbers(d.marked_words.size(), d.separator);
+            std::vector<const char *> where;
+            for (int w : d.marked_words) where.push_back(wordStart(d.text, w));
+            NDXFieldBoundary field{};
+            NDXBoundaryInfo b{};
+            b.delimiter_count = static_cast<int32_t>(numbers.size());
+            b.delimiter_NO = numbers.data();
+            b.boundary_ptr = where.data();
+            if (d.field_word >= 0) {
+                field.fld_number = 258;
+                field.fld_start_ptr = wordStart(d.text, d.field_word);
+                field.fld_end_ptr = field.fld_start_ptr + std::strcspn(field.fld_start_ptr, " ");
+                b.fld_count = 1;
+                b.fld_boundary = &field;
+            }
+            int32_t start = 0;
+            NDXcreateIndexOneDoc(h, d.text.data(), static_cast<int32_t>(d.text.size()), d.docno, &start, &b, &st_);
+            ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        }
+        NDXcreateIndexLast(h, &st_);
+        NDXcreateIndexTerm(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0);
+    }
+
+    // The documents where the struct word matches.
+    std::set<int32_t> structDocs(const NDXStructWord &w) {
+        NDXSearchCond c{};
+        c.codepage = kPage;
+        c.cond_type = NDX_COND_STRUCT;
+        c.struct_num = 1;
+        c.struct_word = &w;
+        c.struct_order = "1";
+        NDXResult r{};
+        r.res_type = NDX_RESULT_HANDLE;
+        r.res_dataform = 1;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, c, nullptr, nullptr, nullptr, &r, &st_);
+        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+        std::set<int32_t> found;
+        for (const NDXOcc &o : records(r)) found.insert(o.docno);
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+        return found;
+    }
+
+    static NDXStructWord word(const char *text) {
+        NDXStructWord w{};
+        w.type = NDX_WORD_TEXT;
+        w.casesens = 'N';
+        w.wordp = text;
+        w.word_len = static_cast<int16_t>(std::strlen(text));
+        w.precision = 100;
+        return w;
+    }
+};
+
+TEST_F(RestrictionTest, EvenUnitsOfASeparator) {
+    // x stands in unit 3 of document 1 and in unit 4 of document 2.
+    buildMarked({{1, "aa bb x", 3, {1, 2}}, {2, "aa bb cc x", 3, {1, 2, 3}}, {3, "x", 3, {}}});
+    NDXStructWord w = word("x");
+    EXPECT_EQ(structDocs(w), (std::set<int32_t>{1, 2, 3}));
+    w.rangenum = -1;
+    w.range_dlmno = 3;
+    EXPECT_EQ(structDocs(w), (std::set<int32_t>{2}));
+}
+
+TEST_F(RestrictionTest, UnitIntervalsAndFields) {
+    buildMarked({{1, "aa bb x", 3, {1, 2}, 1}, {2, "x bb cc", 3, {1, 2}, 2}});
+    const struct {
+        std::vector<NDXRange> ranges;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {{{1, 1}}, {2}},
+        {{{2, 3}}, {1}},
+        {{{4, 9}, {1, 1}}, {2}},
+        {{{4, 9}}, {}},
+    };
+    for (const auto &c : cases) {
+        NDXStructWord w = word("x");
+        w.rangenum = static_cast<int32_t>(c.ranges.size());
+        w.range = c.ranges.data();
+        w.range_dlmno = 3;
+        EXPECT_EQ(structDocs(w), c.expected) << c.ranges[0].start;
+    }
+    NDXStructWord bb = word("bb");
+    bb.fld_number = 258;
+    EXPECT_EQ(structDocs(bb), (std::set<int32_t>{1}));
+    NDXStructWord cc = word("cc");
+    cc.fld_number = 258;
+    EXPECT_EQ(structDocs(cc), (std::set<int32_t>{2}));
+    NDXStructWord x = word("x");
+    x.fld_number = 258;
+    EXPECT_EQ(structDocs(x), (std::set<int32_t>{}));
+}
+
 struct SkipPlan {
     int32_t drop;
     int32_t jump_from;

@@ -247,6 +247,16 @@ HitList separatorMarks(OpenHalf &half, int number) {
     return out;
 }
 
+HitList fieldBoundaries(OpenHalf &half, uint16_t number) {
+    constexpr uint8_t kFieldMark = 0x0E;
+    const uint8_t key[4] = {static_cast<uint8_t>(number >> 8), kFieldMark, static_cast<uint8_t>(number & 0xFF),
+                            kFieldMark};
+    HalfKeys keys(half);
+    LookupOutcome out;
+    keys.exact(Key::single(kind::kField, key), 0, out);
+    return out.hits;
+}
+
 HitList wholeDocuments(OpenHalf &half) {
     HitList out;
     for (const DocTableEntry &e : half.primary.keys.readDocumentTable(half.primary.header)) {

@@ -42,6 +42,10 @@ LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bo
 // half has none).
 HitList separatorMarks(OpenHalf &half, int number);
 
+// The boundaries of field number per document: start and end positions
+// alternating, each field covering [start, end).
+HitList fieldBoundaries(OpenHalf &half, uint16_t number);
+
 // Every document of the half's document table, one record (1, 0) each.
 HitList wholeDocuments(OpenHalf &half);
 

@@ -1,0 +1,70 @@
+#include "search/restriction.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace ndx {
+
+namespace {
+
+using Accept = std::function<bool(const Occurrence &, const std::vector<int32_t> &)>;
+
+// The positions a document has in a per-document list (empty when absent).
+std::vector<int32_t> positionsOf(const HitList &list, int32_t docno) {
+    const auto d =
+        std::lower_bound(list.begin(), list.end(), docno, [](const DocHits &h, int32_t n) { return h.docno < n; });
+    std::vector<int32_t> out;
+    if (d == list.end() || d->docno != docno) return out;
+    for (const Occurrence &o : d->occs) out.push_back(o.position);
+    return out;
+}
+
+HitList filter(HitList hits, const HitList &marks, const Accept &accept) {
+    HitList out;
+    for (DocHits &d : hits) {
+        const std::vector<int32_t> positions = positionsOf(marks, d.docno);
+        std::erase_if(d.occs, [&](const Occurrence &o) { return !accept(o, positions); });
+        if (!d.occs.empty()) out.push_back(std::move(d));
+    }
+    return out;
+}
+
+bool insideField(const Occurrence &o, const std::vector<int32_t> &bounds) {
+    for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
+        if (o.position >= bounds[i] && o.position + o.length <= bounds[i + 1]) return true;
+    }
+    return false;
+}
+
+bool unitAccepted(const TermInfo &t, int64_t unit) {
+    if (t.rangenum < 0) return unit % 2 == 0;
+    for (int32_t i = 0; i < t.rangenum; ++i) {
+        if (unit >= t.range[i].start && unit <= t.range[i].end) return true;
+    }
+    return false;
+}
+
+bool insideUnit(const TermInfo &t, const Occurrence &o, const std::vector<int32_t> &marks) {
+    const auto next = std::upper_bound(marks.begin(), marks.end(), o.position);
+    const int64_t unit = 1 + (next - marks.begin());
+    const int64_t unit_end = next == marks.end() ? std::numeric_limits<int64_t>::max() : *next;
+    return unitAccepted(t, unit) && static_cast<int64_t>(o.position) + o.length <= unit_end;
+}
+
+}  // namespace
+
+HitList restrictHits(HitList hits, const TermInfo &term, OpenHalf &half) {
+    if (term.fld_number != 0) {
+        hits = filter(std::move(hits), fieldBoundaries(half, static_cast<uint16_t>(term.fld_number)), insideField);
+    }
+    if (term.rangenum != 0) {
+        hits = filter(std::move(hits), separatorMarks(half, term.range_dlmno),
+                      [&](const Occurrence &o, const std::vector<int32_t> &marks) {
+                          return insideUnit(term, o, marks);
+                      });
+    }
+    return hits;
+}
+
+}  // namespace ndx

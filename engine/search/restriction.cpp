@@ -59,10 +59,9 @@ HitList restrictHits(HitList hits, const TermInfo &term, OpenHalf &half) {
         hits = filter(std::move(hits), fieldBoundaries(half, static_cast<uint16_t>(term.fld_number)), insideField);
     }
     if (term.rangenum != 0) {
-        hits = filter(std::move(hits), separatorMarks(half, term.range_dlmno),
-                      [&](const Occurrence &o, const std::vector<int32_t> &marks) {
-                          return insideUnit(term, o, marks);
-                      });
+        hits =
+            filter(std::move(hits), separatorMarks(half, term.range_dlmno),
+                   [&](const Occurrence &o, const std::vector<int32_t> &marks) { return insideUnit(term, o, marks); });
     }
     return hits;
 }

@@ -8,6 +8,7 @@
 
 #include "build/stop_words.h"
 #include "frame/status.h"
+#include "search/backref_file.h"
 #include "search/condition.h"
 #include "search/parser.h"
 #include "search/restriction.h"
@@ -87,8 +88,9 @@ void checkResult(const NDXResult &resp) {
 void refuseUnsupported(const Tree &tree, const SearchCall &call) {
     if (call.rinfp != nullptr) fail(kNotSupported, errcode::kSearchRanking);
     for (const TermInfo *t : tree.terms) {
-        if (t->kind != term_kind::kWord && t->kind != term_kind::kWholeDoc)
-            fail(kNotSupported, errcode::kSearchTermKind);
+        const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
+                              (t->kind == term_kind::kBackref && !t->item);
+        if (!searched) fail(kNotSupported, errcode::kSearchTermKind);
         if (t->kind != term_kind::kWord) continue;
         if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
         if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
@@ -254,6 +256,10 @@ public:
                 hits.push_back(wholeDocuments(half));
                 continue;
             }
+            if (t->kind == term_kind::kBackref) {
+                hits.push_back(backrefInHalf(hits.size(), half));
+                continue;
+            }
             const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
             LookupOutcome found = lookupWord(half, word, t->casesens != 'C');
             if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
@@ -273,6 +279,33 @@ public:
     }
 
 private:
+    // The documents of term k's result file that the half holds. The file
+    // is read once per search.
+    HitList backrefInHalf(std::size_t k, OpenHalf &half) {
+        if (!backrefs_.contains(k)) backrefs_[k] = readBackrefFile(backrefPath(k));
+        const HitList held = wholeDocuments(half);
+        HitList out;
+        for (const DocHits &d : backrefs_[k]) {
+            const auto at = std::lower_bound(held.begin(), held.end(), d.docno,
+                                             [](const DocHits &h, int32_t n) { return h.docno < n; });
+            if (at != held.end() && at->docno == d.docno) out.push_back(d);
+        }
+        return out;
+    }
+
+    // A name written in a query is taken from the query's own bytes: the
+    // converted name has passed through normalization, which folds case.
+    std::string backrefPath(std::size_t k) const {
+        const TermInfo &t = *tree_.terms[k];
+        if (t.origin == TermOrigin::kQueryText && cond_.query != nullptr) {
+            const std::vector<std::string> names = backrefNamesOfQuery(cond_.query);
+            std::size_t index = 0;
+            for (std::size_t i = 0; i < k; ++i) index += tree_.terms[i]->kind == term_kind::kBackref ? 1 : 0;
+            if (index < names.size()) return names[index];
+        }
+        return std::string(reinterpret_cast<const char *>(t.wordp), static_cast<std::size_t>(t.word_len));
+    }
+
     bool evaluate(OpenHalf &half, const std::vector<HitList> &hits) {
         std::vector<std::size_t> cursor(hits.size(), 0);
         std::vector<const DocHits *> at(hits.size(), nullptr);
@@ -353,6 +386,7 @@ private:
     ResultWriter &writer_;
     SearchNotes &notes_;
     std::vector<int32_t> word_docs_;
+    std::map<std::size_t, HitList> backrefs_;
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ inline constexpr int32_t kSearchMasks = 5406;          // 50: masked words
 inline constexpr int32_t kSearchStemming = 5407;       // 50: stemming
 inline constexpr int32_t kSearchScopeHandle = 5408;    // 2: scope without a result handle
 
+inline constexpr int32_t kSearchBackrefOpen = 5409;  // 3: opening a BACKREF file
+inline constexpr int32_t kSearchBackrefRead = 5410;  // 4: reading a BACKREF file
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_SEARCH_SEARCH_RUN_ERRCODES_H

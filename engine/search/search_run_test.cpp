@@ -399,6 +399,94 @@ TEST_F(SearchTest, ResultFilesOfBothTypesAndCountsOnly) {
     }
 }
 
+// Writes raw bytes to a file.
+void spit(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> occBytes(std::vector<NDXOcc> occs) {
+    std::vector<uint8_t> out(occs.size() * sizeof(NDXOcc));
+    std::memcpy(out.data(), occs.data(), out.size());
+    return out;
+}
+
+std::vector<uint8_t> headerBytes(uint8_t flags) {
+    std::vector<uint8_t> h(128, 0);
+    const int32_t marker = -1;
+    std::memcpy(h.data(), &marker, 4);
+    h[12] = flags;
+    return h;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(SearchTest, EarlierResultFilesAreOperands) {
+    buildText({{1, "dog fox"}, {2, "dog"}, {3, "fox"}, {4, "cat"}});
+    // A mixed-case name: a name written in a query is used as written.
+    const std::string path = dir_.file("Dogs.bin");
+    NDXResult r{};
+    r.res_type = NDX_RESULT_FILE_HEADER;
+    r.res_dataform = 2;
+    std::snprintf(r.res_fname, sizeof r.res_fname, "%s", path.c_str());
+    NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("dog"), nullptr, nullptr, nullptr, &r, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    EXPECT_EQ(docs(("'" + path + "' * fox").c_str()), (std::set<int32_t>{1}));
+    EXPECT_EQ(docs(("cat + '" + path + "'").c_str()), (std::set<int32_t>{1, 2, 4}));
+    // A type-1 file in any document order; document 9 is not in the index.
+    const std::string plain = dir_.file("plain.bin");
+    spit(plain, occBytes({{9, 1, 0, 100, 0, {}}, {3, 2, 1, 100, 0, {}}, {4, 1, 0, 100, 0, {}}}));
+    EXPECT_EQ(docs(("'" + plain + "'").c_str()), (std::set<int32_t>{3, 4}));
+}
+
+TEST_F(SearchTest, MalformedResultFilesAreRefused) {
+    buildText({{1, "dog"}});
+    const NDXOcc good{1, 1, 0, 100, 0, {}};
+    const struct {
+        std::vector<uint8_t> bytes;
+        int32_t retcode;
+        int32_t errcode;
+    } cases[] = {
+        {std::vector<uint8_t>(20, 0), 107, 810},
+        {headerBytes(0x40) + std::vector<uint8_t>(6, 0), 107, 808},
+        {headerBytes(0) + std::vector<uint8_t>(20, 0), 107, 809},
+        {occBytes({{-5, 1, 0, 100, 0, {}}}), 22, 153},
+        {occBytes({{1, 0, 0, 100, 0, {}}}), 22, 153},
+        {occBytes({{1, 5, 0, 100, 0, {}}, {1, 2, 0, 100, 0, {}}}), 22, 154},
+        {headerBytes(0x80) + occBytes({{3, 1, 0, 100, 0, {}}, good}), 107, 814},
+        {headerBytes(0) + occBytes({{3, 1, 0, 100, 0, {}}, good}), 0, 0},
+    };
+    const std::string path = dir_.file("bad.bin");
+    for (const auto &c : cases) {
+        spit(path, c.bytes);
+        NDXStructWord w{};
+        w.type = NDX_WORD_BACKREF;
+        w.wordp = path.c_str();
+        w.word_len = static_cast<int16_t>(path.size());
+        w.precision = 100;
+        w.casesens = 'N';
+        NDXSearchCond cond{};
+        cond.codepage = kPage;
+        cond.cond_type = NDX_COND_STRUCT;
+        cond.struct_num = 1;
+        cond.struct_word = &w;
+        cond.struct_order = "1";
+        NDXResult res{};
+        res.res_type = NDX_RESULT_COUNT;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &res, &st_);
+        EXPECT_EQ(st_.retcode, c.retcode) << c.errcode;
+        EXPECT_EQ(st_.errcode, c.errcode);
+    }
+    NDXResult res{};
+    res.res_type = NDX_RESULT_COUNT;
+    NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(("'" + dir_.file("none.bin") + "'").c_str()), nullptr,
+                   nullptr, nullptr, &res, &st_);
+    EXPECT_EQ(st_.retcode, 3);
+}
+
 TEST_F(SearchTest, MissingIndexStillLeavesAnEmptyResult) {
     NDXResult r{};
     r.res_type = NDX_RESULT_FILE_HEADER;

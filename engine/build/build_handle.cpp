@@ -29,6 +29,8 @@ constexpr int32_t kNoPart = 12;
 constexpr const char *kTemporaryPrefix = "ndx!";
 constexpr const char *kRoleNew = "new";
 constexpr const char *kRoleOld = "old";
+constexpr int kOwnerAttempts = 100;
+constexpr uint64_t kOwnerSeedStep = 104729;
 
 std::string pathIn(const std::string &dir, const std::string &name) {
     return (dir == "/" ? std::string() : dir) + "/" + name;
@@ -36,27 +38,52 @@ std::string pathIn(const std::string &dir, const std::string &name) {
 
 std::string indexDirectory(const std::string &name, const std::string &outdir) { return pathIn(outdir, name); }
 
-// The owner file of a temporary directory: its role, then the index name.
-void writeOwner(const std::string &directory, const char *role, const std::string &idxname) {
+// The owner file of a temporary directory: its role, the index name and
+// the work directory of the build, written whole or not at all.
+void writeOwner(const std::string &directory, const char *role, const std::string &idxname,
+                const std::string &wrkdir) {
     const std::string path = pathIn(directory, kOwnerFileName);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << role << '\n' << idxname << '\n';
-    out.close();
-    if (!out) failFile(kWriteError, errcode::kOwnerFileWrite, path, errno);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << role << '\n' << idxname << '\n' << wrkdir << '\n';
+        out.close();
+        if (!out) failFile(kWriteError, errcode::kOwnerFileWrite, temporary, errno);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) failRename(errcode::kOwnerFileWrite, temporary, path, errno);
 }
 
-bool readOwner(const std::string &directory, std::string &role, std::string &idxname) {
+struct Owner {
+    std::string role;
+    std::string idxname;
+    std::string wrkdir;
+};
+
+bool readOwner(const std::string &directory, Owner &owner) {
     std::ifstream in(pathIn(directory, kOwnerFileName), std::ios::binary);
-    return static_cast<bool>(std::getline(in, role)) && static_cast<bool>(std::getline(in, idxname));
+    return std::getline(in, owner.role) && std::getline(in, owner.idxname) && std::getline(in, owner.wrkdir);
 }
 
 void removeOwner(const std::string &directory) {
     removeIfExists(pathIn(directory, kOwnerFileName), errcode::kOwnerFileRemove);
 }
 
+// Removes a temporary index directory, its owner file last, so that a
+// removal cut short leaves a directory the next build still recognizes.
+void removeTemporaryIndex(const std::string &path, std::error_code &ec) {
+    for (const auto &entry : std::filesystem::directory_iterator(path, ec)) {
+        if (entry.path().filename() == kOwnerFileName) continue;
+        std::filesystem::remove_all(entry.path(), ec);
+        if (ec) return;
+    }
+    if (ec) return;
+    std::filesystem::remove(pathIn(path, kOwnerFileName), ec);
+    if (!ec) std::filesystem::remove(path, ec);
+}
+
 void removeTree(const std::string &path) {
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    removeTemporaryIndex(path, ec);
     if (ec) failFile(kDirRemoveError, errcode::kTemporaryIndexRemove, path, ec.value());
 }
 
@@ -106,18 +133,37 @@ void exchangeDirectories(const std::string &new_dir, const std::string &live_dir
     renamePath(aside, new_dir, errcode::kIndexSwitchRename);
 }
 
-// Puts the temporary index of a build in the place of the index.
+// Puts the temporary index of a build in the place of the index. Both
+// directories carry their owner file through the exchange, so a build cut
+// short anywhere here is finished by the next one.
 void switchInNewIndex(BuildHandle &h) {
     const std::string live = indexDirectory(h.idxname, h.outdir);
     const std::string temp = indexDirectory(h.temp_name, h.outdir);
     const bool had_index = pathExists(live);
-    if (had_index) writeOwner(live, kRoleOld, h.idxname);
-    removeOwner(temp);
+    if (had_index) writeOwner(live, kRoleOld, h.idxname, "");
     exchangeDirectories(temp, live);
+    removeOwner(live);
     if (!had_index) return;
     takeMissingParts(h.temp_name, h.idxname, h.outdir);
     removeTree(temp);
-    removeOwner(live);
+}
+
+// Creates the temporary index directory of a new index with its owner file.
+// Another build's clean-up may remove the directory before the owner file
+// is in place; then the directory is given up and the next name is tried.
+std::string createOwnedTemporaryIndex(const std::string &outdir, const std::string &idxname, const std::string &wrkdir) {
+    uint64_t seed = scratchSeed();
+    for (int attempt = 0;; ++attempt, seed += kOwnerSeedStep) {
+        const std::string temp = createTemporaryIndexDirectory(outdir, seed);
+        try {
+            writeOwner(temp, kRoleNew, idxname, wrkdir);
+            return std::filesystem::path(temp).filename().string();
+        } catch (const CNdxException &) {
+            std::error_code ec;
+            std::filesystem::remove_all(temp, ec);
+            if (attempt >= kOwnerAttempts) throw;
+        }
+    }
 }
 
 PartSpec partSpec(const BuildRequest &r, const std::string &name, const CreateAttributes &attrs, const IndexPart &part,
@@ -162,7 +208,7 @@ void releaseHandle(BuildHandle *h) noexcept {
     releaseParts(*h);
     if (h->operation == 'N' && !h->temp_name.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(indexDirectory(h->temp_name, h->outdir), ec);
+        removeTemporaryIndex(indexDirectory(h->temp_name, h->outdir), ec);
     }
     delete h;
 }
@@ -173,16 +219,24 @@ void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &
     const std::string live = indexDirectory(idxname, outdir);
     for (const std::string &name : temporaryDirectories(outdir)) {
         const std::string path = indexDirectory(name, outdir);
-        std::string role;
-        std::string owner;
-        if (!readOwner(path, role, owner) || owner != idxname) continue;
-        if (role == kRoleOld) {
+        Owner owner;
+        if (!readOwner(path, owner)) {
+            // Cut short before its owner was written, so it holds nothing
+            // else; a build that is just making it tries another name.
+            ::unlink(pathIn(path, std::string(kOwnerFileName) + ".tmp").c_str());
+            ::rmdir(path.c_str());
+            continue;
+        }
+        if (owner.idxname != idxname) continue;
+        if (owner.role == kRoleOld) {
             if (!pathExists(live)) {
                 renamePath(path, live, errcode::kIndexSwitchRename);
                 removeOwner(live);
                 continue;
             }
             takeMissingParts(name, idxname, outdir);
+        } else {
+            for (const IndexPart &part : kParts) removeWorkFiles(name, owner.wrkdir, part);
         }
         removeTree(path);
     }
@@ -200,9 +254,7 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
     std::string name = h.idxname;
     try {
         if (r.operation == 'N') {
-            const std::string temp = createTemporaryIndexDirectory(h.outdir, scratchSeed());
-            h.temp_name = std::filesystem::path(temp).filename().string();
-            writeOwner(temp, kRoleNew, h.idxname);
+            h.temp_name = createOwnedTemporaryIndex(h.outdir, h.idxname, r.wrkdir);
             name = h.temp_name;
         }
         const bool both = attrs.purpose == 3;

@@ -1,24 +1,28 @@
-// Putting the result of a build in place, giving it up, and repairing what
+// Putting the result of a build in place, giving it up, and finishing what
 // an interrupted switch left behind. All steps are renames and removals in
 // the index directory of one part (layout in storage/file_set.h).
 //
-// Switch of a flushed build, whose new supplementary half (generation 3)
-// is complete:
-//   1. the supplementary half goes to ".old";
-//   2a. with a main half: (X-index state 'N': the old supplementary half's
-//       X-index pair is copied into the new half), the deletion directory
-//       goes to ".old", the new half becomes the supplementary half, the
-//       ".new" deletion directory becomes the current one;
-//   2b. without a main half: the main half and the deletion directory go to
-//       ".old", the new half becomes the main half, the ".new" deletion
-//       directory becomes the current one, the old main half is removed;
-//   3. the ".old" deletion directory and the old supplementary half are
-//      removed.
-// The rename of the new half is the point of no return. A switch cut short
-// before it is rolled back at the next start (what went to ".old" comes
-// back, the new files are removed); one cut short after it is completed
-// (the ".new" deletion directory becomes current). Renames and removals of
-// things that are not there are skipped.
+// A switch is a fixed list of renames, one directory each:
+//
+// | kind | when                          | renames, in order                        |
+// |------|-------------------------------|------------------------------------------|
+// | 'M'  | a build next to a main half   | supp -> supp.old, del -> del.old,        |
+// |      |                               | supp.new -> supp, del.new -> del         |
+// | 'F'  | the first build of the part   | supp -> supp.old, main -> main.old,      |
+// |      |                               | del -> del.old, supp.new -> main,        |
+// |      |                               | del.new -> del                           |
+// | 'L'  | new deletion lists only       | del -> del.old, del.new -> del           |
+//
+// ("supp" is the supplementary half directory, "del" the deletion
+// directory.) Before the first rename a switch record is written into the
+// index directory: the kind and the number of renames done, rewritten
+// (atomically, through a temporary file) after each rename. The record is
+// removed after the last rename; then the ".old" directories are removed.
+// A start that finds a record resumes the switch at the recorded rename
+// (a rename whose source is gone was done already); without a record
+// nothing live was touched, and the ".new" and ".old" leftovers are
+// removed. For an X-index state 'N' the old supplementary half's X-index
+// pair is copied into the new half before the record is written.
 #ifndef NDX_BUILD_HALF_SWITCH_H
 #define NDX_BUILD_HALF_SWITCH_H
 
@@ -52,16 +56,19 @@ private:
     IndexPart part_;
 };
 
-// Repairs an interrupted switch, then removes the ".new" and ".old" halves
+// Finishes an interrupted switch, then removes the ".new" and ".old" halves
 // and deletion directories of both pairs.
 void removeLeftovers(const PartFiles &files);
 
-// The switch of a flushed build (above).
+// The switch of a flushed build ('M' or 'F', above).
 void switchInNewHalf(const PartFiles &files, bool main_exists, char xindex_state);
 
 // Commit of a build that flushed nothing, and of a deletion: the ".new"
-// deletion directory, when there is one, replaces the current one.
+// deletion directory, when there is one, replaces the current one ('L').
 void switchDeletionLists(const PartFiles &files);
+
+// The path of the part's switch record.
+std::string switchRecordPath(const PartFiles &files);
 
 // Removes the new halves of both pairs and the ".new" deletion directory.
 void discardNewFiles(const PartFiles &files);

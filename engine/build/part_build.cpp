@@ -41,7 +41,7 @@ PartBuild::PartBuild(const PartSpec &spec)
         log_.step(" Start...", progress::kOther);
 
         removeLeftovers(files_);
-        removeWorkFiles();
+        removeWorkFiles(files_.name(), spec_.wrkdir, spec_.part);
         lists_ = DeletionSlots(files_.primary(kMainHalf), files_.primary(kSuppHalf));
         lists_.loadForBuild();
         template_ = sectionHeaderTemplate(spec_.attrs, spec_.purpose, 'D');
@@ -64,7 +64,7 @@ PartBuild::~PartBuild() {
     pool_.reset();
     try {
         if (levels_) levels_->removeFiles();
-        removeWorkFiles();
+        removeWorkFiles(files_.name(), spec_.wrkdir, spec_.part);
     } catch (const CNdxException &) {
         // Work files that cannot be removed are removed by the next build.
     }
@@ -161,7 +161,7 @@ void PartBuild::commit() {
         writeStopWordFile(path, stop_words_.stored());
     }
     if (flushed_) {
-        removeWorkFiles();
+        removeWorkFiles(files_.name(), spec_.wrkdir, spec_.part);
         switchInNewHalf(files_, main_state_ == 'E', xindex_state_);
     } else if (main_state_ == 'E') {
         switchDeletionLists(files_);
@@ -175,10 +175,9 @@ void PartBuild::cancel() {
     log_.step("Canceled", progress::kOther);
 }
 
-// The work pair files (generation 6) and every level work file of both pairs.
-void PartBuild::removeWorkFiles() {
+void removeWorkFiles(const std::string &index_name, const std::string &wrkdir, const IndexPart &part) {
     for (uint8_t pair : {kPrimaryPair, kXIndexPair}) {
-        FileSet fs = workPair(pair);
+        FileSet fs = makeFileSet(index_name, wrkdir, kWorkPair, pair, part);
         for (int32_t generation = kWorkPair; generation < kFirstLevelPair + kMaxLevelFiles; ++generation) {
             fs.generation = generation;
             removeIfExists(buildPath(fs, selector::kKeyFile), errcode::kLevelFileRemove);

@@ -60,6 +60,10 @@ struct DocumentState {
     int32_t positions = 0;  // positions of the last document so far
 };
 
+// Removes the work files a build of index_name leaves in wrkdir: the work
+// pairs and every level work file of both pairs of the part.
+void removeWorkFiles(const std::string &index_name, const std::string &wrkdir, const IndexPart &part);
+
 class PartBuild {
 public:
     static constexpr char kTag[9] = "CREATWRK";
@@ -97,7 +101,6 @@ public:
 private:
     void readExistingHalves();
     void decideXIndex(const Section &target);
-    void removeWorkFiles();
     FileSet workPair(uint8_t pair) const;
     FileSet newHalf(uint8_t pair) const;
 

@@ -296,6 +296,29 @@ NDX_EXPORT void NDXsearchIndex_CloseResult(void *result_handle, const void *rsv_
 /* Destroys the result; NULL does nothing. */
 NDX_EXPORT void NDXsearchIndex_ReleaseResult(void *result_handle, NDXStatus *gsp);
 
+/*
+ * Older entry points: each builds a condition and writes a type-1 result
+ * file outpath/outfn (an outpath of exactly "/" gives "/outfn"), then
+ * returns the counts of the search.
+ */
+NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgword, const char *order, const char *idxname,
+                          const char *idxpath, const char *outfn, const char *frqfn, const char *outpath,
+                          uint8_t codepage, const void *rinfp, int32_t discon_count, const void *rsvptr,
+                          int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
+NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption options, const char *idxname, const char *idxpath,
+                                const char *outfn, const char *outpath, uint8_t codepage, const void *rinfp,
+                                int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
+NDX_EXPORT void NDXsearchQuery(const char *query, const char *idxname, const char *idxpath, const char *outfn,
+                               const char *outpath, uint8_t codepage, const void *rinfp, int32_t discon_count,
+                               int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
+NDX_EXPORT void NDXitemSearch(int32_t item_num, const NDXItemCond *item, const char *order, const void *rsvptr,
+                              const char *idxname, const char *idxpath, const char *outfn, const char *outpath,
+                              uint8_t codepage, int32_t discon_count, int32_t *ansdocnum, NDXStatus *gsp);
+/* The words joined by Operator.op (A, O, N, D), each with case flag casesens ('C' or 'N'). */
+NDX_EXPORT void NDXretrieve(int32_t wordnum, const NDXStructWord *wordinfo, NDXOperator Operator, char casesens,
+                            const char *idxname, const char *idxpath, const char *outfn, const char *outpath,
+                            uint8_t codepage, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
+
 /* Frees a conversion handle and sets *hdlpp to NULL; NULL does nothing. */
 NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);
 

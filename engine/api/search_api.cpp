@@ -154,3 +154,132 @@ extern "C" NDX_EXPORT void NDXsearchIndex_ReleaseResult(void *result_handle, NDX
     ndx::trace::pointer("result_handle", result_handle);
     frame.run([&] { ndx::releaseResult(resultOf(result_handle)); });
 }
+
+// The older entry points: a condition and a type-1 result record built
+// from plain parameters, then one NDXsearchIndex call.
+#include <string>
+#include <vector>
+
+#include "search/older_calls.h"
+
+namespace {
+
+struct OlderSearch {
+    NDXSearchCond cond{};
+    NDXResult resp{};
+    const void *rinfp = nullptr;
+    std::vector<NDXStructWord> words;
+    std::string order;
+    std::string frqfn;
+};
+
+// prepare checks the call's own parameters and fills the search in; the
+// search runs only when they hold.
+template <class Prepare>
+void runOlder(const char *function, const char *idxname, const char *idxpath, uint8_t codepage, int32_t *ansdocnum,
+              int32_t *ansoccnum, NDXStatus *gsp, Prepare &&prepare) {
+    OlderSearch s;
+    {
+        ndx::EntryFrame frame(function, gsp, ndx::TraceSwitch::kRefresh);
+        ndx::trace::string("idxname", idxname);
+        ndx::trace::string("idxpath", idxpath);
+        ndx::trace::param("codepage", &codepage, sizeof codepage);
+        if (!frame.run([&] { prepare(s); })) return;
+    }
+    s.cond.codepage = codepage;
+    NDXsearchIndex(nullptr, idxname, idxpath, nullptr, s.cond, s.rinfp, nullptr, nullptr, &s.resp, gsp);
+    if (ansdocnum != nullptr) *ansdocnum = s.resp.result_docnum;
+    if (ansoccnum != nullptr) *ansoccnum = s.resp.result_occnum;
+}
+
+constexpr int32_t kCaseSensitiveError = 106;
+
+void requireNullReserved(const void *p, int32_t errcode) {
+    if (p != nullptr) ndx::fail(ndx::kReservedParamNotNull, errcode);
+}
+
+}  // namespace
+
+extern "C" NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgword, const char *order,
+                                     const char *idxname, const char *idxpath, const char *outfn, const char *frqfn,
+                                     const char *outpath, uint8_t codepage, const void *rinfp, int32_t discon_count,
+                                     const void *rsvptr, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp) {
+    runOlder("NDXsearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
+        requireNullReserved(rsvptr, 1086);
+        s.resp = ndx::olderResult(outfn, outpath, 1614, 1615);
+        if (frqfn != nullptr && ndx::joinOutputPath(outpath, frqfn).size() > ndx::kMaxResultPath + 1) {
+            ndx::fail(ndx::kNameTooLong, 1615);
+        }
+        s.cond.cond_type = NDX_COND_STRUCT;
+        s.cond.struct_num = wordnum;
+        s.cond.struct_word = orgword;
+        s.cond.struct_order = order;
+        s.cond.discon_count = discon_count;
+        s.rinfp = rinfp;
+        if (frqfn != nullptr) {
+            s.frqfn = ndx::joinOutputPath(outpath, frqfn);
+            s.cond.frqfn = s.frqfn.c_str();
+        }
+    });
+}
+
+extern "C" NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption options, const char *idxname,
+                                           const char *idxpath, const char *outfn, const char *outpath,
+                                           uint8_t codepage, const void *rinfp, int32_t *ansdocnum,
+                                           int32_t *ansoccnum, NDXStatus *gsp) {
+    runOlder("NDXsimpleSearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
+        s.resp = ndx::olderResult(outfn, outpath, 1612, 1613);
+        s.cond.cond_type = NDX_COND_SIMPLE;
+        s.cond.simple_query = query;
+        s.cond.simple_option = options;
+        s.cond.discon_count = options.Operator.discon_count;
+        s.rinfp = rinfp;
+    });
+}
+
+extern "C" NDX_EXPORT void NDXsearchQuery(const char *query, const char *idxname, const char *idxpath,
+                                          const char *outfn, const char *outpath, uint8_t codepage,
+                                          const void *rinfp, int32_t discon_count, int32_t *ansdocnum,
+                                          int32_t *ansoccnum, NDXStatus *gsp) {
+    runOlder("NDXsearchQuery", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
+        s.resp = ndx::olderResult(outfn, outpath, 1610, 1611);
+        s.cond.cond_type = NDX_COND_QUERY;
+        s.cond.query = query;
+        s.cond.discon_count = discon_count;
+        s.rinfp = rinfp;
+    });
+}
+
+extern "C" NDX_EXPORT void NDXitemSearch(int32_t item_num, const NDXItemCond *item, const char *order,
+                                         const void *rsvptr, const char *idxname, const char *idxpath,
+                                         const char *outfn, const char *outpath, uint8_t codepage,
+                                         int32_t discon_count, int32_t *ansdocnum, NDXStatus *gsp) {
+    runOlder("NDXitemSearch", idxname, idxpath, codepage, ansdocnum, nullptr, gsp, [&](OlderSearch &s) {
+        requireNullReserved(rsvptr, 1209);
+        s.resp = ndx::olderResult(outfn, outpath, 1608, 1609);
+        s.cond.cond_type = NDX_COND_ITEM;
+        s.cond.item_num = item_num;
+        s.cond.item = item;
+        s.cond.item_order = order;
+        s.cond.discon_count = discon_count;
+    });
+}
+
+extern "C" NDX_EXPORT void NDXretrieve(int32_t wordnum, const NDXStructWord *wordinfo, NDXOperator Operator,
+                                       char casesens, const char *idxname, const char *idxpath, const char *outfn,
+                                       const char *outpath, uint8_t codepage, int32_t *ansdocnum,
+                                       int32_t *ansoccnum, NDXStatus *gsp) {
+    runOlder("NDXretrieve", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
+        if (wordnum <= 0) ndx::fail(ndx::kParameterError, 1080);
+        if (casesens != 'C' && casesens != 'N') ndx::fail(kCaseSensitiveError, 1084);
+        s.resp = ndx::olderResult(outfn, outpath, 1614, 1615);
+        s.words.assign(wordinfo, wordinfo + wordnum);
+        for (NDXStructWord &w : s.words) w.casesens = casesens;
+        s.order = ndx::orderOfOperator(wordnum, Operator);
+        s.cond.cond_type = NDX_COND_STRUCT;
+        s.cond.struct_num = wordnum;
+        s.cond.struct_word = s.words.data();
+        s.cond.struct_order = s.order.c_str();
+        s.cond.discon_count = Operator.discon_count;
+    });
+}

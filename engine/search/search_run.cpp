@@ -85,8 +85,9 @@ void checkResult(const NDXResult &resp) {
 }
 
 // The parts of the search this build does not carry out yet.
-void refuseUnsupported(const Tree &tree, const SearchCall &call) {
+void refuseUnsupported(const Tree &tree, const SearchCall &call, const NDXSearchCond &cond) {
     if (call.rinfp != nullptr) fail(kNotSupported, errcode::kSearchRanking);
+    if (cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr) fail(kNotSupported, errcode::kSearchFrequency);
     for (const TermInfo *t : tree.terms) {
         const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
                               (t->kind == term_kind::kBackref && !t->item);
@@ -404,7 +405,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     const Tree tree = buildTree(pc.postfix);
     notes.processed_index = cond.cond_type == NDX_COND_ITEM ? NDX_PROCESSED_ITEM : NDX_PROCESSED_FULL;
     checkResult(*resp);
-    refuseUnsupported(tree, call);
+    refuseUnsupported(tree, call, cond);
     if (pc.parts.items) fail(kNotSupported, errcode::kSearchTermKind);
     ResultWriter writer(*resp);
     Search search(cond, tree, *resp, writer, notes);

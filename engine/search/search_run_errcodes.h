@@ -18,6 +18,8 @@ inline constexpr int32_t kSearchScopeHandle = 5408;    // 2: scope without a res
 inline constexpr int32_t kSearchBackrefOpen = 5409;  // 3: opening a BACKREF file
 inline constexpr int32_t kSearchBackrefRead = 5410;  // 4: reading a BACKREF file
 
+inline constexpr int32_t kSearchFrequency = 5411;  // 50: frequency file
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_SEARCH_SEARCH_RUN_ERRCODES_H

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -485,6 +486,84 @@ TEST_F(SearchTest, MalformedResultFilesAreRefused) {
     NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(("'" + dir_.file("none.bin") + "'").c_str()), nullptr,
                    nullptr, nullptr, &res, &st_);
     EXPECT_EQ(st_.retcode, 3);
+}
+
+TEST_F(SearchTest, OlderEntryPointsWriteATypeOneFileAndReturnCounts) {
+    buildText({{1, "red fish"}, {2, "blue fish"}, {3, "red"}});
+    const std::string outpath = dir_.file("older");
+    std::filesystem::create_directories(outpath);
+    const std::string result = outpath + "/r.bin";
+    NDXStructWord words[2] = {};
+    const char *texts[2] = {"RED", "fish"};
+    for (int i = 0; i < 2; ++i) {
+        words[i].type = NDX_WORD_TEXT;
+        words[i].casesens = 'C';
+        words[i].wordp = texts[i];
+        words[i].word_len = static_cast<int16_t>(std::strlen(texts[i]));
+        words[i].precision = 100;
+    }
+    NDXSimpleOption options{};
+    options.Operator.op = 'O';
+    options.casesens = 'N';
+    options.precision = 100;
+    const auto retrieve = [&](char op, char casesens, int32_t *d, int32_t *o) {
+        NDXOperator oper{};
+        oper.op = op;
+        NDXretrieve(2, words, oper, casesens, "ix", out_.c_str(), "r.bin", outpath.c_str(), kPage, d, o, &st_);
+    };
+    const struct {
+        const char *name;
+        std::function<void(int32_t *, int32_t *)> call;
+        int32_t docs;
+        int32_t occs;
+    } cases[] = {
+        {"query",
+         [&](int32_t *d, int32_t *o) {
+             NDXsearchQuery("red * fish", "ix", out_.c_str(), "r.bin", outpath.c_str(), kPage, nullptr, 0, d, o, &st_);
+         },
+         1, 2},
+        {"simple",
+         [&](int32_t *d, int32_t *o) {
+             NDXsimpleSearch("red fish", options, "ix", out_.c_str(), "r.bin", outpath.c_str(), kPage, nullptr, d, o,
+                             &st_);
+         },
+         3, 4},
+        {"struct",
+         [&](int32_t *d, int32_t *o) {
+             words[0].casesens = 'N';
+             NDXsearch(2, words, "1 - 2", "ix", out_.c_str(), "r.bin", nullptr, outpath.c_str(), kPage, nullptr, 0,
+                       nullptr, d, o, &st_);
+         },
+         1, 1},
+        {"retrieve and, case ignored", [&](int32_t *d, int32_t *o) { retrieve('A', 'N', d, o); }, 1, 2},
+        {"retrieve and, case kept", [&](int32_t *d, int32_t *o) { retrieve('A', 'C', d, o); }, 0, 0},
+        {"retrieve or", [&](int32_t *d, int32_t *o) { retrieve('O', 'N', d, o); }, 3, 4},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(result);
+        int32_t d = -1;
+        int32_t o = -1;
+        c.call(&d, &o);
+        ASSERT_EQ(st_.retcode, 0) << c.name << ": " << st_.errcode;
+        EXPECT_EQ(d, c.docs) << c.name;
+        EXPECT_EQ(o, c.occs) << c.name;
+        EXPECT_EQ(slurp(result).size(), static_cast<std::size_t>(c.occs) * 16) << c.name;
+    }
+    int32_t d = 0;
+    int32_t o = 0;
+    NDXsearchQuery("red", "ix", out_.c_str(), nullptr, outpath.c_str(), kPage, nullptr, 0, &d, &o, &st_);
+    EXPECT_EQ(st_.errcode, 1610);
+    const std::string long_name(230, 'f');
+    NDXsearchQuery("red", "ix", out_.c_str(), long_name.c_str(), outpath.c_str(), kPage, nullptr, 0, &d, &o, &st_);
+    EXPECT_EQ(st_.errcode, 1611);
+    retrieve('A', 'x', &d, &o);
+    EXPECT_EQ(st_.retcode, 106);
+    EXPECT_EQ(st_.errcode, 1084);
+    int marker = 0;
+    NDXsearch(2, words, "1", "ix", out_.c_str(), "r.bin", nullptr, outpath.c_str(), kPage, nullptr, 0, &marker, &d, &o,
+              &st_);
+    EXPECT_EQ(st_.retcode, 115);
+    EXPECT_EQ(st_.errcode, 1086);
 }
 
 TEST_F(SearchTest, MissingIndexStillLeavesAnEmptyResult) {

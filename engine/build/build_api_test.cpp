@@ -5,6 +5,7 @@
 
 #include "build/build_api_fixture.h"
 #include "storage/index_reader.h"
+#include "text/key_routines.h"
 
 namespace {
 
@@ -235,6 +236,74 @@ TEST_F(BuildApiTest, NumberInUseCancelsTheBuildUnlessItIsDeleted) {
     ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
     EXPECT_EQ(reader.mainHalf().deleted.numbers(), (std::vector<int32_t>{2}));
     build('A', {{3, "three"}});
+}
+
+}  // namespace
+
+namespace {
+
+using ndx::testing::BuildApiTest;
+using ndx::testing::chars;
+using ndx::testing::DocPositions;
+using ndx::testing::StoredKey;
+
+// The X-index of a half: its documents are the word keys (record index in
+// the word group), its keys the X-grams of each key between the marks.
+TEST_F(BuildApiTest, XIndexHoldsTheXGramsOfTheWordKeys) {
+    build('N', {{1, "ab word"}});
+    ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+    ASSERT_TRUE(reader.mainHalf().xindex.has_value());
+    const auto x = ndx::testing::positionsOf(*reader.mainHalf().xindex);
+    const std::vector<uint8_t> start{0x11, 0}, end{0x12, 0};
+    const auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<uint8_t> a = chars("a"), b = chars("b"), w = chars("w"), o = chars("o");
+    // "ab" is word key 0: [S a b] at 1, [a b E] at 2, [b E] at 3, the bare key
+    // at 2 (it is shorter than the X-gram), the end of the key (kind 0) at 4.
+    EXPECT_EQ(x.at(StoredKey{'F', cat({start, a, b})}), (DocPositions{{0, {1}}}));
+    EXPECT_EQ(x.at(StoredKey{'F', cat({a, b, end})}), (DocPositions{{0, {2}}}));
+    EXPECT_EQ(x.at(StoredKey{'F', cat({b, end})}), (DocPositions{{0, {3}}}));
+    EXPECT_EQ(x.at(StoredKey{'F', cat({a, b})}), (DocPositions{{0, {2}}}));
+    // "word" is word key 1.
+    EXPECT_EQ(x.at(StoredKey{'F', cat({start, w, o})}), (DocPositions{{1, {1}}}));
+    EXPECT_EQ(x.at(ndx::testing::slot(0)), (DocPositions{{0, {4}}, {1, {6}}}));
+    // The index distinguishes case: the folded X-grams are there too.
+    std::vector<uint8_t> folded = cat({start, a, b});
+    ndx::foldCase(folded.data(), folded.size(), 2);
+    EXPECT_EQ(x.at(StoredKey{'F', folded}), (DocPositions{{0, {1}}}));
+    EXPECT_EQ(reader.mainHalf().xindex->header.doc_count, 0);
+}
+
+TEST_F(BuildApiTest, TraceTitlesAndProgressLog) {
+    std::ofstream("NDXtrc").close();
+    NDXSysParm sys{};
+    sys.displaylog = 'D';
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    build('N', {{1, "alpha beta"}}, nullptr, &sys);
+    const std::string progress = ::testing::internal::GetCapturedStdout();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    std::filesystem::remove("NDXtrc");
+    for (const char *title : {"=== NDXcreateIndexInit start ===", "=== NDX_createIndexInit start ===",
+                              "=== NDX_createIndexInit end ===", "=== ndx_PattFlush start ===",
+                              "=== ndx_PattFlush end ===", "=== NDX_createIndexLast ===", "=== NDX_createIndexTerm ===",
+                              "=== RELEASE ALL ===", "=== NDXcreateIndexTerm end ===", " idxname ", " *cwpp "}) {
+        EXPECT_NE(trace.find(title), std::string::npos) << title;
+    }
+    for (const char *text : {"Full Start...", "Full Flush <DOC :     1>< 1M>- Sort . - Writing -  . ", "Full End",
+                             "Sort1                             0 (sec)", "Total"}) {
+        EXPECT_NE(progress.find(text), std::string::npos) << text << "\n" << progress;
+    }
+    EXPECT_EQ(progress.find("Merge "), std::string::npos);
+
+    // With display 'N' nothing is printed.
+    sys.displaylog = 'N';
+    ::testing::internal::CaptureStdout();
+    build('N', {{1, "alpha beta"}}, nullptr, &sys);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

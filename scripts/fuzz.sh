@@ -21,7 +21,8 @@ for target in "${targets[@]}"; do
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>"build-fuzz/$name.log" || {
+  "$target" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" "$corpus" \
+    2>"build-fuzz/$name.log" || {
     tail -60 "build-fuzz/$name.log"
     exit 1
   }

@@ -148,9 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else {
         const bool small = (mode & 1) != 0;
         h.d_key_count = in.count(small);
-        h.fd_key_count = h.fd_record_count = h.d_key_count + in.count(small);
+        // Counts are arbitrary: their sums wrap like the 32-bit fields they fill.
+        const auto wrappingSum = [](int32_t a, int32_t b) {
+            return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+        };
+        h.fd_key_count = h.fd_record_count = wrappingSum(h.d_key_count, in.count(small));
         h.v_key_count = in.count(small);
-        h.v_record_count = h.v_key_count + in.count(small);
+        h.v_record_count = wrappingSum(h.v_key_count, in.count(small));
     }
     Bytes tail;  // directory entries, then document table bytes
     const int entries = in.byte() % 8;

@@ -10,6 +10,7 @@
 
 #include "build/build_api_fixture.h"
 #include "ndx_search.h"
+#include "search/search_test_util.h"
 
 namespace {
 
@@ -66,17 +67,30 @@ protected:
         return occs;
     }
 
-    // The documents a query finds; the search must succeed.
-    std::set<int32_t> docs(const char *q) {
-        NDXResult r = search(query(q));
-        EXPECT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
+    // The documents a condition finds; the search must succeed.
+    std::set<int32_t> docs(const NDXSearchCond &cond, const char *what) {
+        NDXResult r = search(cond);
+        EXPECT_EQ(st_.retcode, 0) << what << ": " << st_.errcode;
         std::set<int32_t> found;
         for (const NDXOcc &o : records(r)) found.insert(o.docno);
-        EXPECT_EQ(static_cast<int32_t>(found.size()), r.result_docnum) << q;
+        EXPECT_EQ(static_cast<int32_t>(found.size()), r.result_docnum) << what;
         NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
         return found;
     }
+
+    std::set<int32_t> docs(const char *q) { return docs(query(q), q); }
 };
+
+// A struct condition of one word record.
+NDXSearchCond oneWord(const NDXStructWord &w) {
+    NDXSearchCond c{};
+    c.codepage = kPage;
+    c.cond_type = NDX_COND_STRUCT;
+    c.struct_num = 1;
+    c.struct_word = &w;
+    c.struct_order = "1";
+    return c;
+}
 
 TEST_F(SearchTest, OperatorsCombineDocumentSets) {
     buildText({{1, "alpha beta"}, {2, "beta gamma"}, {3, "alpha gamma"}, {4, "delta"}});
@@ -225,34 +239,9 @@ protected:
         ASSERT_EQ(st_.retcode, 0);
     }
 
-    // The documents where the struct word matches.
-    std::set<int32_t> structDocs(const NDXStructWord &w) {
-        NDXSearchCond c{};
-        c.codepage = kPage;
-        c.cond_type = NDX_COND_STRUCT;
-        c.struct_num = 1;
-        c.struct_word = &w;
-        c.struct_order = "1";
-        NDXResult r{};
-        r.res_type = NDX_RESULT_HANDLE;
-        r.res_dataform = 1;
-        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, c, nullptr, nullptr, nullptr, &r, &st_);
-        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
-        std::set<int32_t> found;
-        for (const NDXOcc &o : records(r)) found.insert(o.docno);
-        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
-        return found;
-    }
+    std::set<int32_t> structDocs(const NDXStructWord &w) { return docs(oneWord(w), "struct word"); }
 
-    static NDXStructWord word(const char *text) {
-        NDXStructWord w{};
-        w.type = NDX_WORD_TEXT;
-        w.casesens = 'N';
-        w.wordp = text;
-        w.word_len = static_cast<int16_t>(std::strlen(text));
-        w.precision = 100;
-        return w;
-    }
+    static NDXStructWord word(const char *text) { return ndx::testing::structWord(text); }
 };
 
 TEST_F(RestrictionTest, EvenUnitsOfASeparator) {
@@ -320,15 +309,10 @@ TEST_F(SearchTest, SkipCallbackDropsSkipsAheadAndStops) {
     skip.user_data = &plan;
     NDXSearchCond c = query("item");
     c.skip_info = &skip;
-    NDXResult r = search(c);
-    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
-    std::set<int32_t> found;
-    for (const NDXOcc &o : records(r)) found.insert(o.docno);
-    EXPECT_EQ(found, (std::set<int32_t>{1, 3, 4, 8, 9, 10}));
-    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    EXPECT_EQ(docs(c, "skipping"), (std::set<int32_t>{1, 3, 4, 8, 9, 10}));
     plan.fail_at = 5;
     plan.jump_from = -1;
-    r = search(c);
+    search(c);
     EXPECT_EQ(st_.retcode, 150);
     EXPECT_EQ(st_.errcode, 77);
 }
@@ -463,21 +447,11 @@ TEST_F(SearchTest, MalformedResultFilesAreRefused) {
     const std::string path = dir_.file("bad.bin");
     for (const auto &c : cases) {
         spit(path, c.bytes);
-        NDXStructWord w{};
+        NDXStructWord w = ndx::testing::structWord(path.c_str());
         w.type = NDX_WORD_BACKREF;
-        w.wordp = path.c_str();
-        w.word_len = static_cast<int16_t>(path.size());
-        w.precision = 100;
-        w.casesens = 'N';
-        NDXSearchCond cond{};
-        cond.codepage = kPage;
-        cond.cond_type = NDX_COND_STRUCT;
-        cond.struct_num = 1;
-        cond.struct_word = &w;
-        cond.struct_order = "1";
-        NDXResult res{};
-        res.res_type = NDX_RESULT_COUNT;
-        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &res, &st_);
+        NDXResult res = search(oneWord(w));
+        NDXStatus released{};
+        NDXsearchIndex_ReleaseResult(res.res_handle, &released);
         EXPECT_EQ(st_.retcode, c.retcode) << c.errcode;
         EXPECT_EQ(st_.errcode, c.errcode);
     }
@@ -493,15 +467,8 @@ TEST_F(SearchTest, OlderEntryPointsWriteATypeOneFileAndReturnCounts) {
     const std::string outpath = dir_.file("older");
     std::filesystem::create_directories(outpath);
     const std::string result = outpath + "/r.bin";
-    NDXStructWord words[2] = {};
-    const char *texts[2] = {"RED", "fish"};
-    for (int i = 0; i < 2; ++i) {
-        words[i].type = NDX_WORD_TEXT;
-        words[i].casesens = 'C';
-        words[i].wordp = texts[i];
-        words[i].word_len = static_cast<int16_t>(std::strlen(texts[i]));
-        words[i].precision = 100;
-    }
+    NDXStructWord words[2] = {ndx::testing::structWord("RED"), ndx::testing::structWord("fish")};
+    words[0].casesens = 'C';
     NDXSimpleOption options{};
     options.Operator.op = 'O';
     options.casesens = 'N';

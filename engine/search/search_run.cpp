@@ -394,6 +394,7 @@ private:
 
 void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCond &cond, NDXResult *resp,
                  SearchNotes &notes) {
+    notes.processed_index = cond.cond_type == NDX_COND_ITEM ? NDX_PROCESSED_ITEM : NDX_PROCESSED_FULL;
     if (resp == nullptr) fail(kParameterError, 1600);
     resp->result_docnum = 0;
     resp->result_occnum = 0;
@@ -403,7 +404,6 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     for (PostfixEntry &e : pc.postfix) e.mode = 0;
     optimizePostfix(pc.postfix);
     const Tree tree = buildTree(pc.postfix);
-    notes.processed_index = cond.cond_type == NDX_COND_ITEM ? NDX_PROCESSED_ITEM : NDX_PROCESSED_FULL;
     checkResult(*resp);
     refuseUnsupported(tree, call, cond);
     if (pc.parts.items) fail(kNotSupported, errcode::kSearchTermKind);

@@ -585,7 +585,16 @@ TEST_F(SearchTest, CallChecksComeInOrder) {
         NDXsearchIndex(nullptr, c.idxname, c.idxdir, nullptr, c.cond, nullptr, c.rsv, nullptr, &r, &st_);
         EXPECT_EQ(st_.retcode, c.retcode) << c.errcode;
         EXPECT_EQ(st_.errcode, c.errcode);
+        EXPECT_EQ(st_.processed_index, NDX_PROCESSED_FULL) << c.errcode;
     }
+    NDXSearchCond items{};
+    items.codepage = kPage;
+    items.cond_type = NDX_COND_ITEM;
+    NDXResult r{};
+    r.res_type = NDX_RESULT_COUNT;
+    NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, items, nullptr, nullptr, nullptr, &r, &st_);
+    EXPECT_NE(st_.retcode, 0);
+    EXPECT_EQ(st_.processed_index, NDX_PROCESSED_ITEM);
     NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, nullptr, &st_);
     EXPECT_EQ(st_.retcode, 2);
     EXPECT_EQ(st_.errcode, 1600);

@@ -68,16 +68,29 @@ uint8_t wordKeyByte(std::span<const PoolRecord> records, uint32_t head, int j) {
     return records[head + static_cast<uint32_t>(cont)].continuationKey()[(j - kPoolHeadKeyBytes) % kPoolContinuationKeyBytes];
 }
 
+// The passes read the zero-padded keys from one contiguous copy, indexed
+// by the word's place in `order` before the sort, instead of following
+// each head to its continuation records again in every pass.
 void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) {
     int max_records = 1;
     for (uint32_t i : order) max_records = std::max<int>(max_records, records[i].kindOrCount());
-    countingSort(order, 256, [&](uint32_t i) { return records[i].kindOrCount(); });
-    const int key_length = kPoolHeadKeyBytes + (max_records - 1) * kPoolContinuationKeyBytes;
-    for (int offset = key_length - 2; offset >= 0; offset -= 2) {
-        sortOnDigit16(order, [&](uint32_t i) {
-            return static_cast<uint32_t>(wordKeyByte(records, i, offset)) << 8 | wordKeyByte(records, i, offset + 1);
-        });
+    const auto key_length = static_cast<std::size_t>(kPoolHeadKeyBytes + (max_records - 1) * kPoolContinuationKeyBytes);
+    std::vector<uint8_t> keys(order.size() * key_length);
+    std::vector<uint32_t> places(order.size());
+    for (uint32_t w = 0; w < order.size(); ++w) {
+        places[w] = w;
+        for (std::size_t j = 0; j < key_length; ++j) {
+            keys[w * key_length + j] = wordKeyByte(records, order[w], static_cast<int>(j));
+        }
     }
+    countingSort(places, 256, [&](uint32_t w) { return records[order[w]].kindOrCount(); });
+    for (std::size_t offset = key_length - 2;; offset -= 2) {
+        sortOnDigit16(places, [&](uint32_t w) { return digitAt(keys.data() + w * key_length, static_cast<int>(offset)); });
+        if (offset == 0) break;
+    }
+    std::vector<uint32_t> sorted(order.size());
+    for (std::size_t k = 0; k < places.size(); ++k) sorted[k] = order[places[k]];
+    order.swap(sorted);
 }
 
 // The key bytes of a head record: six for grams and fields; for words the

@@ -51,6 +51,11 @@ std::vector<uint8_t> normalizedWord(const std::string &token, const StopWordRule
     return out;
 }
 
+// Byte order of two words of one length.
+bool sameLengthBefore(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+    return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
 }  // namespace
 
 void foldWordCase(std::span<uint8_t> word, int width) {
@@ -93,14 +98,14 @@ void StopWords::index() {
     by_length_.clear();
     if (lists_.empty()) return;
     for (const std::vector<uint8_t> &w : lists_.front().words) by_length_[w.size()].push_back(w);
-    for (auto &[length, words] : by_length_) std::sort(words.begin(), words.end());
+    for (auto &[length, words] : by_length_) std::sort(words.begin(), words.end(), sameLengthBefore);
 }
 
 bool StopWords::contains(std::span<const uint8_t> folded_word) const {
     const auto it = by_length_.find(folded_word.size());
     if (it == by_length_.end()) return false;
     const std::vector<uint8_t> probe(folded_word.begin(), folded_word.end());
-    return std::binary_search(it->second.begin(), it->second.end(), probe);
+    return std::binary_search(it->second.begin(), it->second.end(), probe, sameLengthBefore);
 }
 
 }  // namespace ndx

@@ -20,6 +20,18 @@
 
 namespace ndx::testing {
 
+// Create parameters of a build: the given purpose, code page and gram
+// length, everything else at its default.
+inline NDXCreateParm createParm(uint8_t purpose = 1, uint8_t gram_length = 2, uint8_t codepage = 1) {
+    NDXCreateParm p{};
+    p.index_type = gram_length;
+    p.codepage = codepage;
+    p.index_purpose = purpose;
+    p.block_threshold = -1;
+    p.block_size = 0xFFFF;
+    return p;
+}
+
 struct Doc {
     int32_t docno;
     std::string text;

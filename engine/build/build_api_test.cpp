@@ -16,16 +16,6 @@ using ndx::testing::gram;
 using ndx::testing::slot;
 using ndx::testing::word;
 
-NDXCreateParm textParm(uint8_t codepage = 1) {
-    NDXCreateParm p{};
-    p.index_type = 2;
-    p.codepage = codepage;
-    p.index_purpose = 1;
-    p.block_threshold = -1;
-    p.block_size = 0xFFFF;
-    return p;
-}
-
 // Words, grams of the other runs with their prefixes, sentence ends and the
 // end-of-document record of a new index read back from the committed files.
 TEST_F(BuildApiTest, NewIndexHoldsWordsGramsSentenceEndsAndDocumentEnds) {
@@ -128,7 +118,7 @@ const InitCase kInitCases[] = {
 // file behind, an accepted one is cancelled without a trace.
 TEST_F(BuildApiTest, InitChecksItsParametersAndLeavesNothingBehind) {
     for (const InitCase &c : kInitCases) {
-        NDXCreateParm parm = textParm();
+        NDXCreateParm parm = ndx::testing::createParm();
         NDXSysParm sys{};
         std::string name = "ix";
         std::string outdir = out_;

@@ -82,12 +82,7 @@ TEST_P(CodePageTest, SampleTextBuildsAndReadsBack) {
     ASSERT_FALSE(sample.empty());
     const std::vector<Bytes> lines = linesOf(sample, descriptor.line_feed);
 
-    NDXCreateParm p{};
-    p.index_type = 2;
-    p.codepage = static_cast<uint8_t>(page);
-    p.index_purpose = 1;
-    p.block_threshold = -1;
-    p.block_size = 0xFFFF;
+    NDXCreateParm p = ndx::testing::createParm(1, 2, static_cast<uint8_t>(page));
     p.disable = 2;  // no sentence ends: grams stay as the text has them
     std::vector<ndx::testing::Doc> docs;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -18,16 +18,6 @@ using ndx::testing::slot;
 using ndx::testing::StoredKey;
 using ndx::testing::word;
 
-NDXCreateParm parm(uint8_t purpose = 1, uint8_t gram_length = 2) {
-    NDXCreateParm p{};
-    p.index_type = gram_length;
-    p.codepage = 1;
-    p.index_purpose = purpose;
-    p.block_threshold = -1;
-    p.block_size = 0xFFFF;
-    return p;
-}
-
 class IntakeTest : public BuildApiTest {
 protected:
     void *open(const NDXCreateParm &p) {
@@ -50,7 +40,7 @@ protected:
 };
 
 TEST_F(IntakeTest, PiecesOfOneDocumentContinueItsPositions) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     int32_t start = 0;
     ASSERT_EQ(piece(h, 4, "alpha beta", start).retcode, 0);
     EXPECT_EQ(start, 9);
@@ -63,7 +53,7 @@ TEST_F(IntakeTest, PiecesOfOneDocumentContinueItsPositions) {
 }
 
 TEST_F(IntakeTest, AStartPositionBehindTheLastOneCancelsTheBuild) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     int32_t start = 0;
     ASSERT_EQ(piece(h, 4, "alpha beta", start).retcode, 0);
     int32_t behind = 3;
@@ -75,7 +65,7 @@ TEST_F(IntakeTest, AStartPositionBehindTheLastOneCancelsTheBuild) {
 }
 
 TEST_F(IntakeTest, DescendingDocumentNumbersAreRefused) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     int32_t start = 0;
     ASSERT_EQ(piece(h, 4, "alpha", start).retcode, 0);
     start = 0;
@@ -87,7 +77,7 @@ TEST_F(IntakeTest, DescendingDocumentNumbersAreRefused) {
 // Empty documents register nothing and leave the start position alone; the
 // end record of the document before them is registered once.
 TEST_F(IntakeTest, BlankDocumentsRegisterNothing) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     int32_t start = 0;
     ASSERT_EQ(piece(h, 1, "one two", start).retcode, 0);
     for (int32_t d = 2; d <= 3; ++d) {
@@ -108,7 +98,7 @@ TEST_F(IntakeTest, FullStopEndsASentenceOnlyBeforeABlank) {
 }
 
 TEST_F(IntakeTest, FoldedCaseMakesOneKeyOfWordAndWORD) {
-    NDXCreateParm p = parm();
+    NDXCreateParm p = ndx::testing::createParm();
     p.disable = 1;
     build('N', {{1, "Word"}, {2, "word"}}, &p);
     std::vector<uint8_t> folded_word = chars("word");
@@ -122,7 +112,7 @@ TEST_F(IntakeTest, FoldedCaseMakesOneKeyOfWordAndWORD) {
 }
 
 TEST_F(IntakeTest, ThreeCharacterGramsAndPrefixes) {
-    NDXCreateParm p = parm(1, 3);
+    NDXCreateParm p = ndx::testing::createParm(1, 3);
     build('N', {{1, "ab 12345"}}, &p);
     const auto keys = half();
     EXPECT_EQ(keys.at(gram("123")), (DocPositions{{1, {3}}}));
@@ -134,7 +124,7 @@ TEST_F(IntakeTest, ThreeCharacterGramsAndPrefixes) {
 }
 
 TEST_F(IntakeTest, DelimitersAndFieldsAreRegisteredWhereTheyStand) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     const std::string text = "alpha beta gamma";
     const int16_t numbers[] = {5, 7};
     const char *where[] = {text.data() + 6, text.data() + text.size()};
@@ -176,7 +166,7 @@ TEST_F(IntakeTest, BoundaryErrors) {
         {"field number 0", 0, 0, 0, 1, 120, 9},
     };
     for (const Case &c : cases) {
-        void *h = open(parm());
+        void *h = open(ndx::testing::createParm());
         const char *where[] = {text.data() + c.offset};
         NDXFieldBoundary field{};
         field.fld_start_ptr = text.data();
@@ -198,7 +188,7 @@ TEST_F(IntakeTest, BoundaryErrors) {
         if (st.retcode == 0) NDXcreateIndexTerm(h, 'C', &st_);
     }
     // Delimiters out of order.
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     const int16_t numbers[] = {1, 2};
     const char *where[] = {text.data() + 5, text.data() + 2};
     NDXBoundaryInfo b{};
@@ -212,7 +202,7 @@ TEST_F(IntakeTest, BoundaryErrors) {
 }
 
 TEST_F(IntakeTest, ReservedBytesOfBoundaryRecordsCancelAValidBuild) {
-    void *h = open(parm());
+    void *h = open(ndx::testing::createParm());
     NDXBoundaryInfo b{};
     b.reserved2[19] = 1;
     int32_t start = 0;
@@ -227,7 +217,7 @@ TEST_F(IntakeTest, ReservedBytesOfBoundaryRecordsCancelAValidBuild) {
 TEST_F(IntakeTest, StopWordsOnlyBuildHasOnlyStopWordKeys) {
     std::ofstream(dir_.file("stop.txt")) << "the\n\nand  \r\nOF\n";
     const NDXStopWordList list{"stop.txt"};
-    NDXCreateParm p = parm();
+    NDXCreateParm p = ndx::testing::createParm();
     p.stop_word_list_num = 1;
     p.paStopWordList = &list;
     build('N', {{1, "the and of"}, {2, "The OF the"}}, &p);
@@ -257,7 +247,7 @@ TEST_F(IntakeTest, StopWordFileErrorsNameTheFileAndLine) {
     for (const Case &c : cases) {
         std::ofstream(dir_.file("stop.txt"), std::ios::trunc) << c.content;
         const NDXStopWordList list{"stop.txt"};
-        NDXCreateParm p = parm();
+        NDXCreateParm p = ndx::testing::createParm();
         p.stop_word_list_num = 1;
         p.paStopWordList = &list;
         void *h = init('N', &p);
@@ -294,7 +284,7 @@ protected:
 };
 
 TEST_F(ItemTest, NumericItemsTakePositionsInOrderAndEndTheDocument) {
-    void *h = open(parm(2));
+    void *h = open(ndx::testing::createParm(2));
     const NDXItem list[] = {numeric(3, -1.5), numeric(300, 2.0), numeric(3, 0.0)};
     NDXcreateItemIndexOneDoc(h, 8, 3, list, &st_);
     ASSERT_EQ(st_.retcode, 0) << st_.errcode;
@@ -310,7 +300,7 @@ TEST_F(ItemTest, NumericItemsTakePositionsInOrderAndEndTheDocument) {
 }
 
 TEST_F(ItemTest, CharacterItemsFillTheirOccurrenceRanges) {
-    void *h = open(parm(2));
+    void *h = open(ndx::testing::createParm(2));
     const NDXItem list[] = {character(1, "red"), character(2, "x"), character(1, "blue")};
     NDXcreateItemIndexOneDoc(h, 5, 3, list, &st_);
     ASSERT_EQ(st_.retcode, 0) << st_.errcode;
@@ -345,20 +335,20 @@ TEST_F(ItemTest, ItemErrors) {
         {"reserved byte", [] { NDXItem i = numeric(1, 1.0); i.reserved3[15] = 1; return i; }(), 128, 1708},
     };
     for (const Case &c : cases) {
-        void *h = open(parm(2));
+        void *h = open(ndx::testing::createParm(2));
         NDXcreateItemIndexOneDoc(h, 6, 1, &c.item, &st_);
         EXPECT_EQ(st_.retcode, c.retcode) << c.what;
         EXPECT_EQ(st_.errcode, c.errcode) << c.what;
         EXPECT_EQ(entries(out_), std::vector<std::string>{}) << c.what;
     }
-    void *h = open(parm(2));
+    void *h = open(ndx::testing::createParm(2));
     const NDXItem one = numeric(1, 1.0);
     NDXcreateItemIndexOneDoc(h, 6, 1, &one, &st_);
     NDXcreateItemIndexOneDoc(h, 6, 1, &one, &st_);
     EXPECT_EQ(st_.retcode, 15);
     EXPECT_EQ(st_.errcode, 1201);
     // A text intake call on an item-only build finds no text part.
-    h = open(parm(2));
+    h = open(ndx::testing::createParm(2));
     int32_t start = 0;
     EXPECT_EQ(piece(h, 1, "a", start).retcode, 1);
     EXPECT_EQ(st_.errcode, 12);

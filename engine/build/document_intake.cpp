@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "build/build_errcodes.h"
@@ -283,14 +285,19 @@ void addDocument(PartBuild &part, const DocumentInput &in) {
                                   normalizedByte(attrs.codepage, descriptor.question_mark),
                                   normalizedByte(attrs.codepage, descriptor.exclamation_mark)};
     const Boundaries boundaries = checkBoundaries(in.beip, in.text, attrs.codepage, in.docno);
-    PositionMap map(boundaries.delimiter_offsets, boundaries.field_offsets);
+    std::optional<PositionMap> map;
+    try {
+        map.emplace(boundaries.delimiter_offsets, boundaries.field_offsets);
+    } catch (const std::bad_alloc &) {
+        fail(kMemoryError, errcode::kPositionMapMemory);
+    }
     std::vector<uint8_t> text;
     const std::size_t length =
-        normalizeDocument(attrs.codepage, in.text, normalize_flag::kWordType1, descriptor, text, &map);
+        normalizeDocument(attrs.codepage, in.text, normalize_flag::kWordType1, descriptor, text, &*map);
     text.resize(length);
     if (text.empty()) return;
 
-    DocumentWalker walker(part, text, boundaries, &map, in.docno, static_cast<int32_t>(next), punctuation);
+    DocumentWalker walker(part, text, boundaries, &*map, in.docno, static_cast<int32_t>(next), punctuation);
     const int32_t pos = walker.walk();
 
     state.last_docno = in.docno;

@@ -235,6 +235,27 @@ TEST_F(IntakeTest, StopWordsOnlyBuildHasOnlyStopWordKeys) {
     EXPECT_TRUE(std::filesystem::exists(out_ + "/ix/ndx.STP"));
 }
 
+// 0xFF with operation 'A' takes the stop words stored with the index.
+TEST_F(IntakeTest, AddingDocumentsKeepsTheIndexStopWords) {
+    std::ofstream(dir_.file("stop.txt")) << "the\n";
+    const NDXStopWordList list{"stop.txt"};
+    NDXCreateParm p = ndx::testing::createParm();
+    p.stop_word_list_num = 1;
+    p.paStopWordList = &list;
+    build('N', {{1, "the cat"}}, &p);
+    std::filesystem::remove(dir_.file("stop.txt"));
+    p.stop_word_list_num = 0xFF;
+    p.paStopWordList = nullptr;
+    build('A', {{2, "the dog"}}, &p);
+    const auto supp = half(false);
+    EXPECT_EQ(supp.at(word("the")), DocPositions{});  // a stop-word key without postings
+    EXPECT_EQ(supp.at(word("dog")), (DocPositions{{2, {4}}}));
+    // Without lists the next build indexes the word.
+    p.stop_word_list_num = 0;
+    build('A', {{3, "the"}}, &p);
+    EXPECT_EQ(half(false).at(word("the")), (DocPositions{{3, {1}}}));
+}
+
 TEST_F(IntakeTest, StopWordFileErrorsNameTheFileAndLine) {
     struct Case {
         const char *content;

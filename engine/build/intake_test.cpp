@@ -212,6 +212,40 @@ TEST_F(IntakeTest, ReservedBytesOfBoundaryRecordsCancelAValidBuild) {
     EXPECT_EQ(entries(out_), std::vector<std::string>{});
 }
 
+// Korean text: a Hangul syllable that starts a run of syllables, or follows
+// a blank that normalization removed, gets a word-start key (mark 08 00 and
+// the syllable) at its position; a caller's delimiter 39 marks one instead.
+TEST_F(IntakeTest, HangulWordStartsGetMarkKeys) {
+    const std::string text = "\xB0\xA1\xB3\xAA \xB4\xD9";  // two syllables, a blank, one syllable
+    const auto wordStarts = [&](const std::map<StoredKey, DocPositions> &keys) {
+        std::vector<uint32_t> positions;
+        for (const auto &[k, docs] : keys) {
+            if (k.kind == 'F' && k.bytes.size() == 4 && k.bytes[0] == 0x08 && k.bytes[1] == 0) {
+                for (const auto &[doc, p] : docs) positions.insert(positions.end(), p.begin(), p.end());
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    };
+    NDXCreateParm p = ndx::testing::createParm(1, 2, 3);
+    build('N', {{1, text}}, &p);
+    EXPECT_EQ(wordStarts(half()), (std::vector<uint32_t>{1, 3}));
+
+    std::filesystem::remove_all(out_ + "/ix");
+    void *h = open(p);
+    const int16_t mark = 39;
+    const char *where[] = {text.data() + 2};
+    NDXBoundaryInfo b{};
+    b.delimiter_count = 1;
+    b.delimiter_NO = &mark;
+    b.boundary_ptr = where;
+    b.mark_flag = 1;
+    int32_t start = 0;
+    ASSERT_EQ(piece(h, 1, text, start, &b).retcode, 0) << st_.errcode;
+    finish(h);
+    EXPECT_EQ(wordStarts(half()), (std::vector<uint32_t>{2}));
+}
+
 // Stop words: only their first occurrence is registered, as a key without
 // postings; a build of nothing but stop words has nothing else.
 TEST_F(IntakeTest, StopWordsOnlyBuildHasOnlyStopWordKeys) {

@@ -84,20 +84,6 @@ void checkResult(const NDXResult &resp) {
     if (t != NDX_RESULT_COUNT && resp.res_dataform != 1 && resp.res_dataform != 2) fail(kParameterError, 133);
 }
 
-// The parts of the search this build does not carry out yet.
-void refuseUnsupported(const Tree &tree, const SearchCall &call, const NDXSearchCond &cond) {
-    if (call.rinfp != nullptr) fail(kNotSupported, errcode::kSearchRanking);
-    if (cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr) fail(kNotSupported, errcode::kSearchFrequency);
-    for (const TermInfo *t : tree.terms) {
-        const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
-                              (t->kind == term_kind::kBackref && !t->item);
-        if (!searched) fail(kNotSupported, errcode::kSearchTermKind);
-        if (t->kind != term_kind::kWord) continue;
-        if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
-        if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
-    }
-}
-
 // The word in the index's normalized form, folded when asked or when the
 // index folds case.
 std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_folds, int width) {
@@ -115,6 +101,45 @@ std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_fol
     }
     if (t.casesens != 'C' || index_folds) foldWordCase(word, width);
     return word;
+}
+
+// True when the word holds one of its mask characters: such a word is a
+// pattern, which this build does not expand, so it must not be looked up
+// as a plain word.
+bool containsMaskChar(const TermInfo &t, int codepage) {
+    const std::size_t width = charWidth(codepage);
+    const std::vector<uint8_t> word = prepareWord(t, codepage, false, static_cast<int>(width));
+    for (const char mask : t.mask) {
+        if (mask == 0) continue;
+        const uint8_t byte = static_cast<uint8_t>(mask);
+        std::vector<uint8_t> normalized(8);
+        OutputArea area{normalized.data(), normalized.size()};
+        if (normalizeText(codepage, {&byte, 1}, 0, area) != RoutineResult::kOk || area.length != width) continue;
+        normalized.resize(width);
+        // The word was folded like this when its case does not count.
+        if (t.casesens != 'C') foldWordCase(normalized, static_cast<int>(width));
+        for (std::size_t at = 0; at + width <= word.size(); at += width) {
+            if (std::equal(normalized.begin(), normalized.end(), word.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The parts of the search this build does not carry out yet.
+void refuseUnsupported(const Tree &tree, const SearchCall &call, const NDXSearchCond &cond) {
+    if (call.rinfp != nullptr) fail(kNotSupported, errcode::kSearchRanking);
+    if (cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr) fail(kNotSupported, errcode::kSearchFrequency);
+    for (const TermInfo *t : tree.terms) {
+        const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
+                              (t->kind == term_kind::kBackref && !t->item);
+        if (!searched) fail(kNotSupported, errcode::kSearchTermKind);
+        if (t->kind != term_kind::kWord) continue;
+        if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
+        if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
+        if (containsMaskChar(*t, cond.codepage)) fail(kNotSupported, errcode::kSearchMasks);
+    }
 }
 
 struct Rec {

@@ -111,6 +111,20 @@ TEST_F(SearchTest, OperatorsCombineDocumentSets) {
     for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
 }
 
+// Masked words are patterns; until they are expanded they are refused
+// rather than looked up as plain words.
+TEST_F(SearchTest, MaskedWordsAreRefusedNotMatchedLiterally) {
+    buildText({{1, "alphabet"}, {2, "alpha"}});
+    for (const char *q : {"alpha*", "al?ha", "alphx<x?>", "\"alpha*\""}) {
+        NDXResult r = search(query(q));
+        EXPECT_EQ(st_.retcode, 50) << q;
+        EXPECT_EQ(st_.errcode, 5406) << q;
+        if (st_.retcode == 0) NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    }
+    // A mask option that the word does not use changes nothing.
+    EXPECT_EQ(docs("alpha<x?>"), (std::set<int32_t>{2}));
+}
+
 TEST_F(SearchTest, OccurrencesCarryPositionAndLengthInWordOrder) {
     buildText({{7, "one two one"}});
     NDXResult r = search(query("one + two"));

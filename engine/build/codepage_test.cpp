@@ -56,10 +56,13 @@ Bytes storedWord(const Bytes &chars, std::size_t width) {
 
 // A key read back has its trailing zero characters cut.
 Bytes cut(Bytes key, std::size_t width) {
-    while (key.size() >= width && std::all_of(key.end() - static_cast<std::ptrdiff_t>(width), key.end(),
-                                              [](uint8_t b) { return b == 0; })) {
-        key.resize(key.size() - width);
+    std::size_t n = key.size();
+    const auto zero = [](uint8_t b) { return b == 0; };
+    while (width > 0 && n >= width &&
+           std::all_of(key.begin() + static_cast<std::ptrdiff_t>(n - width), key.begin() + static_cast<std::ptrdiff_t>(n), zero)) {
+        n -= width;
     }
+    key.erase(key.begin() + static_cast<std::ptrdiff_t>(n), key.end());
     return key;
 }
 

@@ -14,7 +14,7 @@
 #include "text/document.h"
 #include "text/normalize.h"
 #include "text/separation.h"
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 
 namespace {
 

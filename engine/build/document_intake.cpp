@@ -15,7 +15,7 @@
 #include "text/page_routines.h"
 #include "text/position_map.h"
 #include "text/separation.h"
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 
 namespace ndx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "text/code_page.h"
 #include "text/page_routines.h"
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 
 namespace ndx {
 namespace {

@@ -3,7 +3,7 @@
 // Query text is tokenized in normalized form (two bytes a character, three
 // in page 34). The language names its special characters by ASCII
 // character; in a page that is the character's code in the page's own
-// encoding (special_chars.h), normalized as a one-character text. A query
+// encoding (page_ascii.h), normalized as a one-character text. A query
 // character is special when its normalized form equals that, so width
 // variants of a special character (a full-width digit, the ideographic
 // blank) count as the character itself.

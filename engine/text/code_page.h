@@ -10,7 +10,7 @@
 //   position_map.h     source-to-normalized position map
 //   separation.h       word runs and other runs
 //   key_routines.h     case folding and key marks
-//   special_chars.h    a page's code of a special character; text descriptor
+//   page_ascii.h    a page's code of a special character; text descriptor
 //   code_page_tables.h the generated tables (tools/gen_codepages.py)
 //
 // Every text reaches the engine as bytes of one of 36 code pages; nothing is

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "text/position_map.h"
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 
 namespace ndx {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "text/key_routines.h"
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 #include "text/text_test_util.h"
 
 namespace {

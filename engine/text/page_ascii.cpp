@@ -1,4 +1,4 @@
-#include "text/special_chars.h"
+#include "text/page_ascii.h"
 
 #include "text/code_page_tables.h"
 

@@ -1,4 +1,4 @@
-// The code of a special character in a page's own encoding, and the text
+// The code of an ASCII character in a page's own encoding, and the text
 // descriptor that document normalization and index building work with.
 //
 // The query language and the thesaurus definition language name their

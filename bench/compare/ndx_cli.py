@@ -13,6 +13,8 @@ line: once to warm up, then REPS times, each a new process (so the figure
 includes starting the process and opening the index). QUERIES holds
 class<TAB>query<TAB>expected lines, the query in our query language and in
 the index's encoding; the count is the total `ndx` reports.
+With NDX_PEER_CLOCK=cpu the times are the CPU time (user + system) of the
+`ndx` processes instead of wall time.
 """
 import os
 import resource
@@ -21,11 +23,21 @@ import sys
 import time
 
 
+CPU_CLOCK = os.environ.get('NDX_PEER_CLOCK') == 'cpu'
+
+
+def clock():
+    if CPU_CLOCK:
+        r = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return r.ru_utime + r.ru_stime
+    return time.perf_counter()
+
+
 def run(cmd):
-    """Runs cmd; returns (seconds, stdout bytes). Exits on failure."""
-    t0 = time.perf_counter()
+    """Runs cmd; returns (seconds, stdout bytes), stdout None on failure."""
+    t0 = clock()
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    t = time.perf_counter() - t0
+    t = clock() - t0
     if p.returncode != 0:
         sys.stderr.write('%s: exit %d: %s\n' % (cmd[:3], p.returncode, p.stderr.decode(errors='replace')))
         return t, None

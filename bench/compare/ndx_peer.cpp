@@ -16,6 +16,7 @@
 // result (exact document count), then read the records of the first 10
 // documents. Each query runs once to warm up, then REPS times; a failing
 // query prints count -1 and the engine's message on standard error.
+// Times are wall times unless NDX_PEER_CLOCK=cpu asks for CPU time.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -35,9 +36,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Wall time, or with NDX_PEER_CLOCK=cpu the CPU time of the process (the
+// figure that stays meaningful on a machine shared with other work).
 double now() {
+    static const bool cpu = [] {
+        const char *clock = std::getenv("NDX_PEER_CLOCK");
+        return clock != nullptr && std::strcmp(clock, "cpu") == 0;
+    }();
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(cpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -106,7 +113,7 @@ int build(int codepage, const fs::path &docdir, const fs::path &outdir, bool fol
 }
 
 // One query: exact count, then the records of the first 10 documents.
-long runQuery(void **handle, int codepage, const std::string &outdir, const std::string &q) {
+long runQuery(void **handle, int codepage, const std::string &outdir, const std::string &q, bool report) {
     NDXSearchCond cond{};
     cond.codepage = static_cast<uint8_t>(codepage);
     cond.cond_type = NDX_COND_QUERY;
@@ -117,7 +124,7 @@ long runQuery(void **handle, int codepage, const std::string &outdir, const std:
     NDXStatus st{};
     NDXsearchIndex(handle, "bench", outdir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
     if (st.retcode != 0) {
-        std::fprintf(stderr, "query %s: %s\n", q.c_str(), message(st).c_str());
+        if (report) std::fprintf(stderr, "query %s: %s\n", q.c_str(), message(st).c_str());
         return -1;
     }
     NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
@@ -145,9 +152,9 @@ int query(int codepage, const std::string &outdir, const char *queries, int reps
         if (tab == std::string::npos) continue;
         const std::string cls = line.substr(0, tab);
         const std::string q = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
-        long count = runQuery(&handle, codepage, outdir, q);  // warm-up
+        long count = runQuery(&handle, codepage, outdir, q, true);  // warm-up
         const double t0 = now();
-        for (int r = 0; r < reps; ++r) count = runQuery(&handle, codepage, outdir, q);
+        for (int r = 0; r < reps; ++r) count = runQuery(&handle, codepage, outdir, q, false);
         std::printf("Q\t%s\t%ld\t%.1f\n", cls.c_str(), count, (now() - t0) * 1e6 / reps);
     }
     NDXStatus st{};

@@ -48,7 +48,9 @@ def main():
     engines = [e for e in OURS if any(k[1] == e for k in builds)]
     ours = engines[0]
     corpora = list(dict.fromkeys(k[0] for k in builds))
-    out = ['Ours: %s. Ratios = peer / %s.' % (', '.join(engines), ours), '']
+    cond = dict(l.rstrip('\n').split('\t') for l in open(os.path.join(out_dir, 'conditions.tsv')))
+    out = ['Ours: %s. Ratios = peer / %s (medians). Times: %s time. Load average (1, 5, 15 min) at start %s, at end %s.'
+           % (', '.join(engines), ours, cond.get('clock', '?'), cond.get('load-start', '?'), cond.get('load-end', '?')), '']
 
     def build_stats(c, e):
         rs = builds.get((c, e))

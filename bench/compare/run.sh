@@ -11,6 +11,10 @@
 # drivers (one process per query file). The peer drivers and the corpus
 # maker are the shared ones: NDX_PEERS_DIR names their directory (default
 # ../shared/bench beside the repository).
+# NDX_COMPARE_CLOCK=cpu times every engine by the CPU time of its process
+# instead of wall time (for a machine shared with other work): the peer
+# drivers are then compiled from the shared sources with their monotonic
+# clock replaced by the process CPU-time clock; nothing else changes.
 # Writes $NDX_COMPARE_WORK (default /tmp/ndxbench/compare): results.tsv (raw),
 # table.md (the tables) and differences.tsv (queries whose count differs
 # from the expected count).
@@ -23,12 +27,28 @@ QR=${3:-5}
 P=${NDX_PEERS_DIR:-$root/../shared/bench}
 W=${NDX_COMPARE_WORK:-/tmp/ndxbench/compare}
 B=$W/bin
+CLOCK=${NDX_COMPARE_CLOCK:-wall}
+case $CLOCK in wall|cpu) ;; *) echo "NDX_COMPARE_CLOCK must be wall or cpu" >&2; exit 2;; esac
 build=$root/build-compare
 [ -x "$P/build-peers.sh" ] || { echo "no peer drivers in $P (set NDX_PEERS_DIR)" >&2; exit 1; }
 
 "$root/scripts/install-deps.sh"
 [ -d "$C" ] || "$P/make-corpora.sh" "$C"
-"$P/build-peers.sh" "$B" >/dev/null
+build_peers() {  # the shared peer drivers, timed by the chosen clock
+  local clock=CLOCK_MONOTONIC src=$W/peer-src
+  [ "$CLOCK" = cpu ] && clock=CLOCK_PROCESS_CPUTIME_ID
+  mkdir -p "$B" "$src"
+  for f in xapian_peer.cc fts5_peer.c groonga_peer.c ceiling.c; do
+    sed "s/clock_gettime(CLOCK_MONOTONIC,/clock_gettime($clock,/" "$P/peers/$f" > "$src/$f"
+    grep -q "clock_gettime($clock," "$src/$f" || { echo "cannot set the clock of $f" >&2; exit 1; }
+  done
+  g++ -O2 -o "$B/xapian_peer"  "$src/xapian_peer.cc"  -lxapian
+  gcc -O2 -o "$B/fts5_peer"    "$src/fts5_peer.c"     -lsqlite3
+  gcc -O2 -o "$B/groonga_peer" "$src/groonga_peer.c"  -I/usr/include/groonga -lgroonga
+  gcc -O2 -o "$B/ceiling"      "$src/ceiling.c"
+}
+build_peers
+export NDX_PEER_CLOCK=$CLOCK
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNDX_TESTS=OFF >/dev/null
 targets="ndx4base ndx_peer"
@@ -41,6 +61,7 @@ export LD_LIBRARY_PATH=$build/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 RES=$W/results.tsv
 mkdir -p "$W"
 : > "$RES"
+printf 'clock\t%s\nload-start\t%s\n' "$CLOCK" "$(cut -d' ' -f1-3 /proc/loadavg)" > "$W/conditions.tsv"
 
 codepage() {  # our code page number of a corpus encoding
   case $1 in ASCII) echo 7;; Shift_JIS) echo 1;; EUC-JP) echo 35;; UTF-8) echo 34;; GBK) echo 9;; Big5) echo 2;;
@@ -102,4 +123,5 @@ for c in $ALL; do
     done
   done
 done
+printf 'load-end\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" >> "$W/conditions.tsv"
 python3 "$here/report.py" "$RES" "$C" "$W"

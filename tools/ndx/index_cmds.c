@@ -162,8 +162,10 @@ static size_t collect_all(const char *cmd, char **paths, int count, PathList *fi
     return problems;
 }
 
-static void print_summary(const char *verb, size_t added, const IndexRef *ref, size_t skipped) {
-    printf("%s %zu document%s in %s/%s", verb, added, added == 1 ? "" : "s", display_path(ref->dir), ref->name);
+static void print_summary(const char *verb, const char *preposition, size_t added, const IndexRef *ref,
+                          size_t skipped) {
+    printf("%s %zu document%s %s %s/%s", verb, added, added == 1 ? "" : "s", preposition, display_path(ref->dir),
+           ref->name);
     if (skipped > 0) printf(" (%zu skipped)", skipped);
     putchar('\n');
 }
@@ -293,7 +295,7 @@ int cmd_create(int argc, char **argv) {
     map.fold_case = o.fold_case;
     status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, 0, &map, &skipped));
     if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
-    if (status == EXIT_DONE) print_summary("indexed", map.count, &ref, skipped);
+    if (status == EXIT_DONE) print_summary("indexed", "in", map.count, &ref, skipped);
     docmap_free(&map);
     path_list_free(&files);
     return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
@@ -376,7 +378,7 @@ int cmd_add(int argc, char **argv) {
     if (currmax >= first) first = currmax + 1;
     status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, first, &map, &skipped));
     if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
-    if (status == EXIT_DONE) print_summary("added", map.count - before, &ref, skipped);
+    if (status == EXIT_DONE) print_summary("added", "to", map.count - before, &ref, skipped);
     docmap_free(&map);
     path_list_free(&files);
     return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;

@@ -115,7 +115,7 @@ def main():
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")
         code, out, err = run("add", "idx/en", "more", cwd=tmp)
         check("add exit", code == 0, err)
-        check("add summary", "added 1 document" in out, out)
+        check("add summary", "added 1 document to" in out, out)
         check("fox after add", doc_numbers(search_json(tmp, "fox")) == [0, 2, 4], "")
         code, out, err = run("add", "idx/en", "docs/a.txt", cwd=tmp)
         check("add of an indexed file", code == 1 and "already" in err, f"{code} {err}")

@@ -8,15 +8,18 @@
 
 build runs `ndx create bench --dir INDEXDIR --codepage CODEPAGE DOCDIR` once;
 the time is the wall time of that process, the peak RSS its ru_maxrss.
-query runs `ndx search bench QUERY --limit 10 --json --count` per query
+query runs `ndx search bench QUERY --dir INDEXDIR --limit 10` per query
 line: once to warm up, then REPS times, each a new process (so the figure
-includes starting the process and opening the index). QUERIES holds
-class<TAB>query<TAB>expected lines, the query in our query language and in
-the index's encoding; the count is the total `ndx` reports.
+includes starting the process, opening the index and printing the snippets
+of the first 10 documents). QUERIES holds class<TAB>query<TAB>expected
+lines, the query in our query language and in UTF-8 (`ndx` converts it to
+the index's code page); the count is the document total of the summary line
+"N documents, M occurrences".
 With NDX_PEER_CLOCK=cpu the times are the CPU time (user + system) of the
 `ndx` processes instead of wall time.
 """
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -33,13 +36,14 @@ def clock():
     return time.perf_counter()
 
 
-def run(cmd):
+def run(cmd, report=True):
     """Runs cmd; returns (seconds, stdout bytes), stdout None on failure."""
     t0 = clock()
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     t = clock() - t0
     if p.returncode != 0:
-        sys.stderr.write('%s: exit %d: %s\n' % (cmd[:3], p.returncode, p.stderr.decode(errors='replace')))
+        if report:
+                sys.stderr.write('%s: exit %d: %s\n' % (cmd[:4], p.returncode, p.stderr.decode(errors='replace')))
         return t, None
     return t, p.stdout
 
@@ -54,17 +58,16 @@ def build(ndx, indexdir, codepage, docdir, extra):
     print('BUILD\t%.3f\t%d\t%d\t%d\t-1' % (t, rss, len(docs), size))
 
 
+SUMMARY = re.compile(rb'^(\d+) documents?, \d+ occurrences?')
+
+
 def count_of(out):
-    """The total of matching documents in `ndx search --json --count` output."""
-    import json
-    for line in out.decode('utf-8', errors='replace').splitlines():
-        line = line.strip()
-        if line.startswith('{'):
-            obj = json.loads(line)
-            for key in ('total', 'count', 'documents', 'matches'):
-                if key in obj and not isinstance(obj[key], list):
-                    return int(obj[key])
-    raise ValueError('no count in ndx output: %r' % out[:200])
+    """The document total of the summary line that ends `ndx search` output."""
+    for line in reversed(out.splitlines()):
+        m = SUMMARY.match(line)
+        if m:
+            return int(m.group(1))
+    raise ValueError('no summary line in ndx output: %r' % out[-200:])
 
 
 def query(ndx, indexdir, queries, reps):
@@ -73,11 +76,11 @@ def query(ndx, indexdir, queries, reps):
         if len(fields) < 2:
             continue
         cls, q = fields[0].decode(), os.fsdecode(fields[1])
-        cmd = [ndx, 'search', 'bench', q, '--dir', indexdir, '--limit', '10', '--json', '--count']
+        cmd = [ndx, 'search', 'bench', q, '--dir', indexdir, '--limit', '10']
         _, out = run(cmd)                                     # warm-up
         total, count = 0.0, -1
         for _ in range(reps):
-            t, out = run(cmd)
+            t, out = run(cmd, report=False)
             total += t
         if out is not None:
             count = count_of(out)

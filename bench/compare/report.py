@@ -87,9 +87,14 @@ def main():
             return None, '–'
         qs = [k for k in expected if k[0] == c and k[1] == cls]
         pc = PEER_CORPUS.get(c, c) if e in PEERS else c
-        hits = sum(count[(pc, e, cls, k[2])] for k in qs)
-        same = sum(count[(pc, e, cls, k[2])] == expected[k] for k in qs)
-        return st.median(runs), '%s · %d · %d/%d' % (fmt(runs, '%.0f'), hits, same, len(qs))
+        counts = [count[(pc, e, cls, k[2])] for k in qs]
+        failed = sum(n < 0 for n in counts)
+        if failed == len(qs):
+            return None, 'all %d failed' % failed
+        hits = sum(n for n in counts if n >= 0)
+        same = sum(n == expected[k] for n, k in zip(counts, qs))
+        cell = '%s · %d · %d/%d' % (fmt(runs, '%.0f'), hits, same, len(qs))
+        return st.median(runs), cell + (' · %d failed' % failed if failed else '')
 
     heads = ['%s µs/query · hits Σ · =exp' % e for e in engines]
     heads += ['%s µs/query · hits Σ · =exp · / %s' % (p, ' / '.join(engines)) for p in PEERS]

@@ -52,7 +52,7 @@ export NDX_PEER_CLOCK=$CLOCK
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNDX_TESTS=OFF >/dev/null
 targets="ndx4base ndx_peer"
-grep -qs 'add_executable(ndx ' "$root/tools/CMakeLists.txt" && targets="$targets ndx"
+grep -qs 'add_executable(ndx ' "$root/tools/ndx/CMakeLists.txt" && targets="$targets ndx"
 cmake --build "$build" -j2 --target $targets >/dev/null
 NDX=$build/bin/ndx
 [ -x "$NDX" ] || NDX=
@@ -108,7 +108,7 @@ for c in $ALL; do
     if [ -n "$NDX" ]; then
       x=$W/idx/$c-ndx; rm -rf "$x"; mkdir -p "$x"
       b=$(python3 "$here/ndx_cli.py" build "$NDX" "$x" "$cp" "$d" --fold-case)
-      python3 "$here/ndx_cli.py" query "$NDX" "$x" "$qours" "$QR" > "$W/q.out"
+      python3 "$here/ndx_cli.py" query "$NDX" "$x" "$W/queries/$c.utf8" "$QR" > "$W/q.out"
       record "$c" ndx "$i" "$b" "$x"; record_queries "$c" ndx "$i" "$C/$c/queries.txt" "$W/q.out"
     fi
     for p in $peers; do

@@ -24,20 +24,9 @@ class HangulSearchTest : public BuildApiTest {
 protected:
     std::set<int32_t> docs(const std::string &q) {
         NDXSearchCond cond = ndx::testing::queryCond(q.c_str(), NDX_COND_QUERY, kKoreanPc);
-        NDXResult r{};
-        r.res_type = NDX_RESULT_HANDLE;
-        r.res_dataform = 1;
-        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st_);
-        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
         std::set<int32_t> found;
-        if (st_.retcode != 0) return found;
-        std::vector<NDXOcc> occs(static_cast<std::size_t>(r.result_occnum));
-        NDXStatus st{};
-        NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
-        NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &st);
-        NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
-        for (const NDXOcc &o : occs) found.insert(o.docno);
-        NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+        for (const NDXOcc &o : ndx::testing::searchRecords(out_, cond, st_)) found.insert(o.docno);
+        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
         return found;
     }
 };

@@ -65,25 +65,14 @@ protected:
     // The documents a condition finds; the search must succeed. Without
     // words every record is (1, 0).
     std::set<int32_t> docs(const NDXSearchCond &cond, const std::string &what, bool positionless = true) {
-        NDXResult r{};
-        r.res_type = NDX_RESULT_HANDLE;
-        r.res_dataform = 1;
-        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st_);
-        EXPECT_EQ(st_.retcode, 0) << what << ": " << st_.errcode;
         std::set<int32_t> found;
-        if (st_.retcode != 0) return found;
-        std::vector<NDXOcc> occs(static_cast<std::size_t>(r.result_occnum));
-        NDXStatus st{};
-        NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
-        NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &st);
-        NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
-        for (const NDXOcc &o : occs) {
+        for (const NDXOcc &o : ndx::testing::searchRecords(out_, cond, st_)) {
             found.insert(o.docno);
             if (!positionless) continue;
             EXPECT_EQ(o.position, 1) << what;
             EXPECT_EQ(o.length, 0) << what;
         }
-        NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+        EXPECT_EQ(st_.retcode, 0) << what << ": " << st_.errcode;
         return found;
     }
 

@@ -36,7 +36,7 @@ protected:
 // occurrences that begin a word (a run of syllables or one after a blank).
 TEST_F(HangulSearchTest, SyllablesMatchInBothFormsAndTheStartOptionWantsAWordStart) {
     NDXCreateParm p = ndx::testing::createParm(1, 2, kKoreanPc);
-    build('N', {{1, kA + kB + " " + kC}, {2, kB + kC}, {3, kA + kC}}, &p);
+    build('N', {{1, kA + kB + " " + kC}, {2, kB + kC}, {3, kA + kC}, {4, "word " + kB}}, &p);
     const struct {
         std::string query;
         std::set<int32_t> expected;
@@ -48,6 +48,8 @@ TEST_F(HangulSearchTest, SyllablesMatchInBothFormsAndTheStartOptionWantsAWordSta
         {kC + "/S", {1}},          // C starts a word after the removed blank
         {kA + kB + "/S", {1}},
         {kA + "/S", {1, 3}},
+        {"word/S", {4}},  // a word run is a whole key: it always starts one
+        {kB + "/S", {2, 4}},
     };
     for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query.size() << " bytes";
 }

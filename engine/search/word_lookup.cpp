@@ -346,11 +346,12 @@ HitList chainRuns(const std::vector<HitList> &runs) {
 
 // Keeps the occurrences that begin where a word-start key of the word's
 // first character (in any of its forms) stands.
-void keepWordStarts(HalfKeys &keys, std::span<const uint8_t> word, const LookupOptions &options,
-                    LookupOutcome &out) {
+void keepWordStarts(HalfKeys &keys, std::span<const uint8_t> word, std::size_t run_begin,
+                    const LookupOptions &options, LookupOutcome &out) {
     const std::size_t w = keys.width();
     std::vector<HitList> lists;
-    for (const std::vector<uint8_t> &first : hangulForms(word.first(w), 0, options.hangul, w)) {
+    const std::span<const uint8_t> first_char = word.subspan(run_begin, w);
+    for (const std::vector<uint8_t> &first : hangulForms(first_char, run_begin, options.hangul, w)) {
         LookupOutcome one;
         if (keys.exact(Key::single(kind::kGram, wordStartKey(first)), 0, one)) lists.push_back(std::move(one.hits));
     }
@@ -437,9 +438,10 @@ LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bo
     const std::vector<Run> runs =
         wordRuns(normalized, h.char_width, static_cast<WordRule>(h.word_rule), options.masks);
     LookupOutcome out = lookupRuns(half, normalized, runs, fold_case, options);
-    if (options.word_start && !normalized.empty()) {
+    // A word run is a whole key and so always starts one; grams need a word start.
+    if (options.word_start && !runs.empty() && runs.front().kind == RunKind::kOther) {
         HalfKeys keys(half);
-        keepWordStarts(keys, normalized, options, out);
+        keepWordStarts(keys, normalized, runs.front().begin, options, out);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "frame/status.h"
 #include "ndx_search.h"
@@ -106,6 +107,25 @@ inline NDXItemCond charItem(int16_t number, const char *text) {
     i.char_precision = 100;
     i.char_casesens = 'N';
     return i;
+}
+
+// Searches index "ix" in dir into an in-memory result and returns its
+// records read by position (none when the search fails; st tells). The
+// result is released.
+inline std::vector<NDXOcc> searchRecords(const std::string &dir, const NDXSearchCond &cond, NDXStatus &st) {
+    NDXResult r{};
+    r.res_type = NDX_RESULT_HANDLE;
+    r.res_dataform = 1;
+    NDXsearchIndex(nullptr, "ix", dir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+    std::vector<NDXOcc> occs;
+    if (st.retcode != 0) return occs;
+    occs.resize(static_cast<std::size_t>(r.result_occnum));
+    NDXStatus read{};
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &read);
+    NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &read);
+    NDXsearchIndex_CloseResult(r.res_handle, nullptr, &read);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &read);
+    return occs;
 }
 
 inline constexpr unsigned kAllCondTypes = 0x7E;  // cond_type 1 to 6

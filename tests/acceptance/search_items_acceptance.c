@@ -1,0 +1,190 @@
+/*
+ * A C caller that builds an index of text and items through the exported
+ * build calls and searches it, linked with libndx4base.so only: numeric
+ * intervals with open and exclusive ends, a numeric set, a character item
+ * with a mask, a masked word, a stemmed word, and items combined with words
+ * in a query. Exits 0 when every check holds; prints each failed check.
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <float.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "ndx4base.h"
+
+static int failures = 0;
+static char base[64];
+
+static void expect_int(const char *what, long got, long expected) {
+    if (got != expected) {
+        printf("%s: got %ld, expected %ld\n", what, got, expected);
+        ++failures;
+    }
+}
+
+static void expect_ok(const char *what, const NDXStatus *st) {
+    if (st->retcode != 0) {
+        printf("%s: failed with %d/%d\n", what, (int)st->retcode, (int)st->errcode);
+        ++failures;
+    }
+}
+
+struct document {
+    const char *text;
+    double price;
+    const char *color;
+};
+
+static const struct document documents[] = {
+    {"making bread", -2.5, "red"},
+    {"the maker of boxes", 0.0, "reddish"},
+    {"a box of knives", 10.0, "green"},
+    {"stopped at the alphabet", 99.5, "red"},
+};
+
+static int build_index(void) {
+    NDXStatus st;
+    NDXCreateParm parm;
+    void *h = NULL;
+    int32_t currmax = 0;
+    memset(&parm, 0, sizeof parm);
+    parm.index_type = 2;
+    parm.codepage = 1;
+    parm.index_purpose = 3;
+    parm.block_threshold = -1;
+    parm.block_size = 0xFFFF;
+    NDXcreateIndexInit(&h, "accept", base, base, 'N', 'B', &parm, NULL, &currmax, &st);
+    expect_ok("init", &st);
+    if (st.retcode != 0) return 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        int32_t start = 0;
+        NDXDocInfo info;
+        NDXItem items[2];
+        memset(&info, 0, sizeof info);
+        memset(items, 0, sizeof items);
+        info.usDocType = NDX_DOC_NEW;
+        NDXcreateIndexOneDocExt(h, documents[d].text, (int32_t)strlen(documents[d].text), d + 1, &start, NULL, &info,
+                                &st);
+        expect_ok("document", &st);
+        items[0].item_number = 1;
+        items[0].item_type = 'N';
+        items[0].num_value = documents[d].price;
+        items[1].item_number = 2;
+        items[1].item_type = 'C';
+        items[1].char_ptr = documents[d].color;
+        items[1].char_len = (int16_t)strlen(documents[d].color);
+        NDXcreateItemIndexOneDoc(h, d + 1, 2, items, &st);
+        expect_ok("items", &st);
+    }
+    NDXcreateIndexLast(h, &st);
+    expect_ok("last", &st);
+    NDXcreateIndexTerm(h, 'G', &st);
+    expect_ok("term", &st);
+    return st.retcode == 0;
+}
+
+/* The documents a condition finds as a bit set (bit d for document d). */
+static long found(const NDXSearchCond *cond, const char *what) {
+    NDXResult r;
+    NDXStatus st;
+    NDXOcc occs[64];
+    long bits = 0;
+    memset(&r, 0, sizeof r);
+    r.res_type = NDX_RESULT_HANDLE;
+    r.res_dataform = 1;
+    NDXsearchIndex(NULL, "accept", base, NULL, *cond, NULL, NULL, NULL, &r, &st);
+    expect_ok(what, &st);
+    if (st.retcode != 0) return -1;
+    if (r.result_occnum > 64) r.result_occnum = 64;
+    NDXsearchIndex_OpenResult(r.res_handle, NULL, &st);
+    NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs, NULL, NULL, &st);
+    for (int32_t i = 0; i < r.result_occnum; ++i) bits |= 1L << occs[i].docno;
+    NDXsearchIndex_CloseResult(r.res_handle, NULL, &st);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+    return bits;
+}
+
+static long item_search(const NDXItemCond *item, const char *what) {
+    NDXSearchCond c;
+    memset(&c, 0, sizeof c);
+    c.codepage = 1;
+    c.cond_type = NDX_COND_ITEM;
+    c.item_num = 1;
+    c.item = item;
+    c.item_order = "1";
+    return found(&c, what);
+}
+
+static long query_search(const char *q) {
+    NDXSearchCond c;
+    memset(&c, 0, sizeof c);
+    c.codepage = 1;
+    c.cond_type = NDX_COND_QUERY_ITEM;
+    c.query = q;
+    return found(&c, q);
+}
+
+static NDXItemCond interval(double low, char low_equal, double high, char high_equal) {
+    NDXItemCond c;
+    memset(&c, 0, sizeof c);
+    c.item_number = 1;
+    c.item_type = NDX_ITEM_NUMBER;
+    c.num_min_value = low;
+    c.num_min_equal = low_equal;
+    c.num_max_value = high;
+    c.num_max_equal = high_equal;
+    return c;
+}
+
+static void check_items(void) {
+    NDXItemCond c = interval(-DBL_MAX, 'I', 0.0, 'I');
+    expect_int("price up to 0", item_search(&c, "interval"), (1L << 1) | (1L << 2));
+    c = interval(0.0, 'X', DBL_MAX, 'I');
+    expect_int("price above 0", item_search(&c, "interval"), (1L << 3) | (1L << 4));
+    c = interval(-2.5, 'X', 10.0, 'X');
+    expect_int("price strictly between", item_search(&c, "interval"), 1L << 2);
+
+    const double values[] = {10.0, 99.5, 3.0};
+    NDXItemCond s;
+    memset(&s, 0, sizeof s);
+    s.item_number = 1;
+    s.item_type = NDX_ITEM_SET;
+    s.value_count = 3;
+    s.values = values;
+    expect_int("price set", item_search(&s, "set"), (1L << 3) | (1L << 4));
+
+    NDXItemCond t;
+    memset(&t, 0, sizeof t);
+    t.item_number = 2;
+    t.item_type = NDX_ITEM_CHAR;
+    t.char_ptr = "red*";
+    t.char_len = 4;
+    t.char_mask[0] = '*';
+    t.char_mask[1] = '?';
+    t.char_precision = 100;
+    t.char_casesens = 'N';
+    expect_int("color red*", item_search(&t, "character"), (1L << 1) | (1L << 2) | (1L << 4));
+}
+
+static void check_words(void) {
+    expect_int("masked word", query_search("alpha*"), 1L << 4);
+    expect_int("stemmed word", query_search("make%STEM"), (1L << 1) | (1L << 2));
+    expect_int("stemmed plural", query_search("knife%STEM"), 1L << 3);
+    expect_int("words and items", query_search("box%STEM * `N1=[0,10]`"), (1L << 2) | (1L << 3));
+    expect_int("words without items", query_search("box%STEM - `T2=green`"), 1L << 2);
+}
+
+int main(void) {
+    char command[96];
+    snprintf(base, sizeof base, "/tmp/ndx_items_accept_XXXXXX");
+    if (mkdtemp(base) == NULL) return 1;
+    if (build_index()) {
+        check_items();
+        check_words();
+    }
+    snprintf(command, sizeof command, "rm -rf %s", base);
+    if (system(command) != 0) printf("cannot remove %s\n", base);
+    return failures == 0 ? 0 : 1;
+}

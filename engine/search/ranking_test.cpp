@@ -384,4 +384,24 @@ TEST_F(RankTest, FrequencyFileFailures) {
     }
 }
 
+TEST_F(RankTest, OlderStructSearchWritesResultAndFrequenciesInOutpath) {
+    buildText({{1, "cat"}, {2, "dog"}, {3, "cat cat"}});
+    std::vector<NDXStructWord> words = {word("cat")};
+    int32_t docs = 0;
+    int32_t occs = 0;
+    NDXsearch(1, words.data(), "1", "ix", out_.c_str(), "res.bin", "frq.bin", dir_.path().c_str(), kPage, nullptr, 0,
+              nullptr, &docs, &occs, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    EXPECT_EQ(docs, 2);
+    EXPECT_EQ(fileBytes(dir_.file("res.bin")).size(), 3u * 16);
+    EXPECT_EQ(fileBytes(dir_.file("frq.bin")).size(), 2 * (20u + 8));
+    EXPECT_EQ(words[0].hit_count, 3);
+    // Ranking and frequencies exclude each other.
+    NDXRankInfo r = rankInfo(NDX_RANK_IDF);
+    NDXsearch(1, words.data(), "1", "ix", out_.c_str(), "res.bin", "frq.bin", dir_.path().c_str(), kPage, &r, 0,
+              nullptr, &docs, &occs, &st_);
+    EXPECT_EQ(st_.retcode, 2);
+    EXPECT_EQ(st_.errcode, 116);
+}
+
 }  // namespace

@@ -375,4 +375,37 @@ NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);
 }
 #endif
 
+/*
+ * Hit information: where the occurrence records of one document lie in the
+ * document's own text. One entry per record, 8 bytes: start is the byte
+ * offset of the hit's first unit, end the offset just past its last unit
+ * (end == start for a record of length 0); -1, -1 when the hit is not in
+ * the text. A hit that crosses the start of the text gets start 0, one that
+ * crosses its end gets end == doclen.
+ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct NDXHitinfo {
+    int32_t start;
+    int32_t end;
+} NDXHitinfo;
+
+NDX_STATIC_ASSERT(sizeof(NDXHitinfo) == 8, "NDXHitinfo is 8 bytes");
+
+/*
+ * Maps occnum occurrence records of one document (ascending by position,
+ * then length) onto docmp, doclen bytes in code page codepage, counting
+ * positions as index building did. startpos is the position that precedes
+ * docmp's first character: 0 for a whole document, or the number of
+ * positions of the pieces before it.
+ */
+NDX_EXPORT void NDXgetHitinfo(const char *docmp, int32_t doclen, int32_t occnum, const NDXOcc *occs,
+                              int32_t startpos, NDXHitinfo *hitinfo, uint8_t codepage, NDXStatus *gsp);
+
+#ifdef __cplusplus
+}
+#endif
+
 #endif /* NDX_SEARCH_H */

@@ -49,7 +49,8 @@ protected:
     void *init(char operation, const NDXCreateParm *parm = nullptr, const NDXSysParm *sys = nullptr,
                const char *name = "ix") {
         void *h = nullptr;
-        NDXcreateIndexInit(&h, name, out_.c_str(), work_.c_str(), operation, 'B', parm, sys, &currmaxdoc_, &st_);
+        NDXcreateIndexInit(&h, name, out_.c_str(), work_.c_str(), operation, batchonline_, parm, sys, &currmaxdoc_,
+                           &st_);
         return h;
     }
 
@@ -99,6 +100,7 @@ protected:
     std::string work_;
     NDXStatus st_{};
     int32_t currmaxdoc_ = 0;
+    char batchonline_ = 'B';
 };
 
 // The normalized characters of text in a code page (the text subsystem's
@@ -110,6 +112,16 @@ inline std::vector<uint8_t> chars(const std::string &text, int codepage = 1) {
                   area);
     out.resize(area.length);
     return out;
+}
+
+// A distinct word of letters only for each n (a letter run is one word).
+inline std::string letterWord(int n) {
+    std::string w = "w";
+    do {
+        w += static_cast<char>('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return w;
 }
 
 inline StoredKey word(const std::string &ascii) { return {'V', chars(ascii)}; }

@@ -280,7 +280,8 @@ TEST_F(BuildApiTest, TraceTitlesAndProgressLog) {
     for (const char *title : {"=== NDXcreateIndexInit start ===", "=== NDX_createIndexInit start ===",
                               "=== NDX_createIndexInit end ===", "=== ndx_PattFlush start ===",
                               "=== ndx_PattFlush end ===", "=== NDX_createIndexLast ===", "=== NDX_createIndexTerm ===",
-                              "=== RELEASE ALL ===", "=== NDXcreateIndexTerm end ===", " idxname ", " *cwpp "}) {
+                              "=== RELEASE ALL ===", "=== NDXcreateIndexTerm end ===", " idxname ", " *cwpp ",
+                              "=== NDX_createIndexInfo ===", "=== NDX_createIndexInfo end ===", " cwp (", " cparm ("}) {
         EXPECT_NE(trace.find(title), std::string::npos) << title;
     }
     for (const char *text : {"Full Start...", "Full Flush <DOC :     1>< 1M>- Sort . - Writing -  . ", "Full End",

@@ -84,6 +84,23 @@ inline constexpr int32_t kNotItemPart = 1201;
 inline constexpr int32_t kItemWidthMismatch = 1645;
 
 inline constexpr int32_t kDeletionRename = 1807;
+// Merge inputs: reading buffers (memory), their files and key records.
+inline constexpr int32_t kMergeKeyBuffer = 2235;
+inline constexpr int32_t kMergePostingBuffer = 2236;
+inline constexpr int32_t kMergeKeyOpen = 4818;
+inline constexpr int32_t kMergeKeySeek = 4819;
+inline constexpr int32_t kMergeKeyRead = 4820;
+inline constexpr int32_t kMergeKeyEof = 4821;
+inline constexpr int32_t kMergeKeyKind = 4822;
+inline constexpr int32_t kMergeKeyRecords = 4823;
+inline constexpr int32_t kMergePostingOpen = 4824;
+inline constexpr int32_t kMergePostingSeek = 4825;
+inline constexpr int32_t kMergePostingRead = 4826;
+inline constexpr int32_t kMergePostingRange = 4827;
+// A failing seek to the end of the level-0 work files for a new section.
+inline constexpr int32_t kSectionSeek = 2298;
+// A part context that is NULL, not tagged, or not built by the handle.
+inline constexpr int32_t kNoPartContext = 12;
 
 }  // namespace ndx::errcode
 

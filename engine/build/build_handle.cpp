@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "build/build_errcodes.h"
@@ -25,12 +26,18 @@ namespace ndx {
 namespace {
 
 constexpr uint8_t kKeepIndexStopWords = 0xFF;
-constexpr int32_t kNoPart = 12;
 constexpr const char *kTemporaryPrefix = "ndx!";
 constexpr const char *kRoleNew = "new";
 constexpr const char *kRoleOld = "old";
 constexpr int kOwnerAttempts = 100;
 constexpr uint64_t kOwnerSeedStep = 104729;
+
+// A title of the internal build layer and the part context it works on.
+void traceContext(std::string_view title, const PartBuild &cwp) {
+    if (!trace::on()) return;
+    trace::title(title);
+    trace::param("cwp", &cwp, sizeof cwp);
+}
 
 std::string pathIn(const std::string &dir, const std::string &name) {
     return (dir == "/" ? std::string() : dir) + "/" + name;
@@ -292,19 +299,19 @@ BuildHandle *buildHandleOf(void *pointer, int32_t errcode) {
 }
 
 PartBuild &textPartOf(BuildHandle &h) {
-    if (!h.text) fail(kHandleError, kNoPart);
+    if (!h.text) fail(kHandleError, errcode::kNoPartContext);
     return *h.text;
 }
 
 PartBuild &itemPartOf(BuildHandle &h) {
-    if (!h.item) fail(kHandleError, kNoPart);
+    if (!h.item) fail(kHandleError, errcode::kNoPartContext);
     return *h.item;
 }
 
 void lastBuild(BuildHandle &h) {
     for (PartBuild *part : {h.text.get(), h.item.get()}) {
         if (part == nullptr) continue;
-        if (trace::on()) trace::title("NDX_createIndexLast");
+        traceContext("NDX_createIndexLast", *part);
         part->last();
         if (trace::on()) trace::title("NDX_createIndexLast end");
     }
@@ -318,7 +325,7 @@ void termBuild(BuildHandle *h, char go_or_cancel) {
     try {
         for (std::unique_ptr<PartBuild> *part : {&h->text, &h->item}) {
             if (!*part) continue;
-            if (trace::on()) trace::title("NDX_createIndexTerm");
+            traceContext("NDX_createIndexTerm", **part);
             (*part)->commit();
             part->reset();
             if (trace::on()) trace::title("NDX_createIndexTerm end");

@@ -27,9 +27,6 @@ constexpr int32_t kPoolRecordSize = 24;
 
 constexpr std::size_t kSystemLineLength = 255;
 constexpr uint8_t kItemPurpose = 2;
-// The mark bytes of an index: X-index start and end marks, the word-start
-// mark, and 0 (no X-index test).
-constexpr uint8_t kKeyMarks[4] = {17, 18, 8, 0};
 constexpr int kSystemFileLines = 7;
 
 int16_t gramLengthOrDefault(uint8_t value, int16_t fallback) {

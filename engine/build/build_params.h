@@ -48,6 +48,10 @@ struct CreateAttributes {
     int32_t vvglength = 0;
 };
 
+// The mark bytes of an index: X-index start and end marks, the word-start
+// mark, and 0 (no X-index test).
+inline constexpr uint8_t kKeyMarks[4] = {17, 18, 8, 0};
+
 inline constexpr uint8_t kDisableFoldCase = 0x01;
 inline constexpr uint8_t kDisableSentenceEnds = 0x02;
 

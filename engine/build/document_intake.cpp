@@ -265,7 +265,9 @@ void addDocument(PartBuild &part, const DocumentInput &in) {
         e.status().errvalue = in.docno;
         throw e;
     }
-    if (part.purpose() != kTextPurpose) fail(kIncorrectCall, errcode::kNotTextPart);
+    CParm cparm;
+    NDX_createIndexInfo(&part, &cparm);
+    if (cparm.purpose != kTextPurpose) fail(kIncorrectCall, errcode::kNotTextPart);
     const int64_t next = static_cast<int64_t>(*in.startpos) + 1;
     if (next < 1 || next > kMaxPosition || (in.docno == state.last_docno && *in.startpos < state.last_position)) {
         fail(kStartPositionError, errcode::kStartPosition);

@@ -101,7 +101,9 @@ int32_t registerCharacterItem(PartBuild &part, const std::vector<uint8_t> &text,
 
 void addItems(PartBuild &part, const ItemInput &in) {
     DocumentState &state = part.document();
-    if (part.purpose() != kItemPurpose) fail(kIncorrectCall, errcode::kNotItemPart);
+    CParm cparm;
+    NDX_createIndexInfo(&part, &cparm);
+    if (cparm.purpose != kItemPurpose) fail(kIncorrectCall, errcode::kNotItemPart);
     if (in.docno <= state.last_docno) fail(kDocumentsNotAscending, errcode::kNotItemPart);
     if (in.doc_type == NDX_DOC_NEW && part.checker().inUse(in.docno)) {
         CNdxException e(kDocumentNumberInUse, errcode::kItemNumberInUse);

@@ -14,8 +14,8 @@ constexpr std::size_t kMaxLevels = 100;
 
 }  // namespace
 
-LevelTable::LevelTable(FileSet work_pair, KeyFileHeader header_template, BuildLog &log)
-    : work_pair_(std::move(work_pair)), template_(header_template), log_(log), levels_(1) {}
+LevelTable::LevelTable(FileSet work_pair, KeyFileHeader header_template, BuildLog &log, int64_t merge_memory)
+    : work_pair_(std::move(work_pair)), template_(header_template), log_(log), merge_memory_(merge_memory), levels_(1) {}
 
 FileSet LevelTable::levelPair(std::size_t level) const {
     FileSet fs = work_pair_;
@@ -54,7 +54,7 @@ void LevelTable::mergeIntoNext(std::size_t level) {
     if (level + 1 == levels_.size()) levels_.emplace_back();
     Level &next = levels_[level + 1];
     Section merged = mergeSections(levels_[level].sections, levelPair(level + 1), template_, next.end,
-                                   static_cast<int>(level + 1), log_);
+                                   static_cast<int>(level + 1), merge_memory_, log_);
     next.end = merged.end;
     next.sections.push_back(std::move(merged));
     levels_[level] = Level{};
@@ -72,19 +72,20 @@ Section LevelTable::finalMerge(const FileSet &target, const std::optional<Sectio
     inputs.insert(inputs.end(), levels_[top].sections.begin(), levels_[top].sections.end());
     Section result = inputs.size() == 1 && !inputs.front().deleted && !base
                          ? moveToTarget(inputs.front(), target)
-                         : mergeSections(inputs, target, template_, 0, static_cast<int>(top + 1), log_);
+                         : mergeSections(inputs, target, template_, 0, static_cast<int>(top + 1), merge_memory_, log_);
     removeFiles();
     levels_.assign(1, Level{});
     return result;
 }
 
 Section LevelTable::moveToTarget(const Section &only, const FileSet &target) {
-    createIndexDirectories(target);
+    if (target.generation < kWorkPair) createIndexDirectories(target);
     moveFile(buildPath(only.fs, selector::kKeyFile), buildPath(target, selector::kKeyFile));
     moveFile(buildPath(only.fs, selector::kPostingFile), buildPath(target, selector::kPostingFile));
     Section moved = only;
     moved.fs = target;
     moved.fs.header_position = 0;
+    moved.fs.storage_flags = only.fs.storage_flags;  // files that are not rewritten keep their storage
     return moved;
 }
 

@@ -35,8 +35,9 @@ class LevelTable {
 public:
     // work_pair: the pair's descriptor in the work directory (its
     // generation is set per level); the template gives every section's
-    // basic information.
-    LevelTable(FileSet work_pair, KeyFileHeader header_template, BuildLog &log);
+    // basic information; merge_memory is what a merge's reading buffers may
+    // use (the pool's bytes; 0 gives each input the minimum).
+    LevelTable(FileSet work_pair, KeyFileHeader header_template, BuildLog &log, int64_t merge_memory = 0);
 
     // Writes records as a new section of level 0, then merges full levels.
     void flush(std::span<const PoolRecord> records);
@@ -66,6 +67,7 @@ private:
     FileSet work_pair_;
     KeyFileHeader template_;
     BuildLog &log_;
+    int64_t merge_memory_;
     std::vector<Level> levels_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "build/build_params.h"
@@ -27,12 +29,13 @@ protected:
     LevelFixture()
         : work_(ndx::makeFileSet("ix", dir_.path(), ndx::kFirstLevelPair, ndx::kPrimaryPair, ndx::kTextPart)),
           target_(ndx::makeFileSet("ix", dir_.path(), ndx::kMainHalf, ndx::kPrimaryPair, ndx::kTextPart)),
-          header_(ndx::sectionHeaderTemplate(ndx::CreateAttributes{}, 1, 'D')),
-          table_(work_, header_, log_) {}
+          header_(ndx::sectionHeaderTemplate(ndx::CreateAttributes{}, 1, 'D')) {
+        table_.emplace(work_, header_, log_);
+    }
 
     void makePool(int32_t records, int32_t growth_records = 0) {
         pool_ = std::make_unique<PostingsPool>(24 * records, 24 * growth_records, ndx::PoolLayout{},
-                                               [this](std::span<const ndx::PoolRecord> r) { table_.flush(r); });
+                                               [this](std::span<const ndx::PoolRecord> r) { table_->flush(r); });
     }
 
     void add(uint8_t kind, std::vector<uint8_t> key, int32_t chars, int32_t doc, int32_t pos) {
@@ -55,7 +58,7 @@ protected:
 
     ndx::Section finish(const std::optional<ndx::Section> &base = std::nullopt) {
         pool_->flushAll();
-        return table_.finalMerge(target_, base);
+        return table_->finalMerge(target_, base);
     }
 
     // The primary pair of the target (these halves have no X-index).
@@ -70,15 +73,61 @@ protected:
     FileSet target_;
     ndx::KeyFileHeader header_;
     ndx::BuildLog log_;
-    LevelTable table_;
+    std::optional<LevelTable> table_;
     std::unique_ptr<PostingsPool> pool_;
     std::map<StoredKey, DocPositions> model_;
+
+    void addRandomDocumentsAndReadBack();
 };
 
 // Random grams, words (long ones with continuation records), field
 // boundaries and separators through a small pool: many flushes, a cascade
 // into level 1, and a final merge that must give back every registration.
-TEST_F(LevelFixture, EveryRegistrationReadsBackAfterFlushesAndMerges) {
+TEST_F(LevelFixture, EveryRegistrationReadsBackAfterFlushesAndMerges) { addRandomDocumentsAndReadBack(); }
+
+// Merges read their inputs through buffers sized from the memory they may
+// use; from the minimum (18 key records, 512 bytes of postings) to large
+// shares the merged index is the same.
+class MergeMemoryTest : public LevelFixture, public ::testing::WithParamInterface<int64_t> {
+protected:
+    MergeMemoryTest() { table_.emplace(work_, header_, log_, GetParam()); }
+};
+
+TEST_P(MergeMemoryTest, EveryRegistrationReadsBack) { addRandomDocumentsAndReadBack(); }
+
+INSTANTIATE_TEST_SUITE_P(Shares, MergeMemoryTest, ::testing::Values(0, 61 * 1024, 61 * 1024 + 1, 1 << 20, 8 << 20));
+
+TEST(ReadShare, MemoryIsSharedByTheInputsAndTheOutput) {
+    struct Case {
+        int64_t memory;
+        std::size_t inputs;
+        std::size_t key_records;
+        std::size_t posting_bytes;
+    };
+    for (const Case &c : {Case{0, 2, 18, 512}, Case{3072, 2, 18, 512}, Case{3073, 2, 18, 512},
+                          Case{30720, 2, 182, 5120}, Case{1 << 20, 59, 312, 8738}}) {
+        SCOPED_TRACE(c.memory);
+        const ndx::ReadShare share = ndx::readShare(c.memory, c.inputs);
+        EXPECT_EQ(share.key_records, c.key_records);
+        EXPECT_EQ(share.posting_bytes, c.posting_bytes);
+    }
+}
+
+// A new section is appended where the level's key file ends; files that
+// no longer end there fail the seek to the section's start.
+TEST_F(LevelFixture, AppendingToAShortenedLevelFileIsASeekError) {
+    makePool(1000);
+    add(')', {0x41, 0x02, 0x42, 0x02}, 0, 1, 1);
+    pool_->flushAll();
+    const std::string key_file = ndx::buildPath(work_, ndx::selector::kKeyFile);
+    std::filesystem::resize_file(std::filesystem::path(key_file) / "0000", 100);
+    add(')', {0x41, 0x02, 0x42, 0x02}, 0, 2, 1);
+    const NDXStatus st = ndx::testing::statusOf([&] { pool_->flushAll(); });
+    EXPECT_EQ(st.retcode, 6);
+    EXPECT_EQ(st.errcode, 2298);
+}
+
+void LevelFixture::addRandomDocumentsAndReadBack() {
     makePool(300);
     std::mt19937 rng(7);
     const auto pick = [&](int n) { return static_cast<uint8_t>(0x41 + rng() % n); };
@@ -102,7 +151,7 @@ TEST_F(LevelFixture, EveryRegistrationReadsBackAfterFlushesAndMerges) {
         add('&', {}, 0, doc, pos);
     }
     const ndx::Section result = finish();
-    EXPECT_GT(table_.levelCount(), 0u);
+    EXPECT_GT(table_->levelCount(), 0u);
     const std::map<StoredKey, DocPositions> got = readBack();
     ASSERT_EQ(got.size(), model_.size());
     for (const auto &[key, docs] : model_) {
@@ -121,9 +170,9 @@ TEST_F(LevelFixture, SixtyOneFlushesLeaveOneSectionInLevelOneAndOneInLevelZero) 
         add('&', {}, 0, doc, 2);
         pool_->flushAll();
     }
-    ASSERT_EQ(table_.levelCount(), 2u);
-    EXPECT_EQ(table_.sectionCount(0), 1u);
-    EXPECT_EQ(table_.sectionCount(1), 1u);
+    ASSERT_EQ(table_->levelCount(), 2u);
+    EXPECT_EQ(table_->sectionCount(0), 1u);
+    EXPECT_EQ(table_->sectionCount(1), 1u);
     finish();
     EXPECT_EQ(readBack(), model_);
     // The level work files are gone once everything is in the target.

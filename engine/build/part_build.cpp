@@ -1,6 +1,7 @@
 #include "build/part_build.h"
 
 #include "build/build_errcodes.h"
+#include "build/section_merge.h"
 #include "build/xindex_build.h"
 #include "frame/status.h"
 #include "frame/trace.h"
@@ -12,8 +13,11 @@ namespace ndx {
 namespace {
 
 constexpr int32_t kMaxLevelFiles = 100;
+// The level the progress line of the online merge names: the merge of
+// two halves above every level of the build.
+constexpr int kOnlineMergeLevel = 1;
 
-void traceInit(const PartSpec &spec) {
+void traceInit(const PartSpec &spec, const CParm &cparm) {
     trace::refreshSwitch();
     if (!trace::on()) return;
     trace::title("NDX_createIndexInit start");
@@ -23,14 +27,15 @@ void traceInit(const PartSpec &spec) {
     trace::string("wrkdir", spec.wrkdir.c_str());
     trace::param("operation", &spec.operation, 1);
     trace::param("batchonline", &spec.batchonline, 1);
-    trace::param("cparm", &spec.attrs, sizeof spec.attrs);
+    trace::param("cparm", &cparm, sizeof cparm);
 }
 
 }  // namespace
 
 PartBuild::PartBuild(const PartSpec &spec)
-    : spec_(spec), files_(spec.index_name, spec.outdir, spec.part) {
-    traceInit(spec_);
+    : spec_(spec), cparm_(makeCparm(spec.attrs, spec.purpose, spec.share)),
+      files_(spec.index_name, spec.outdir, spec.part) {
+    traceInit(spec_, cparm_);
     try {
         checkOperation(spec_.operation, spec_.batchonline);
         checkGramLengths(spec_.attrs);
@@ -46,8 +51,9 @@ PartBuild::PartBuild(const PartSpec &spec)
         lists_.loadForBuild();
         template_ = sectionHeaderTemplate(spec_.attrs, spec_.purpose, 'D');
         readExistingHalves();
+        marked_for_blocks_ = main_state_ != 'E' && spec_.attrs.block_threshold != 0;
 
-        levels_ = std::make_unique<LevelTable>(workPair(kPrimaryPair), template_, log_);
+        levels_ = std::make_unique<LevelTable>(levelPair(kPrimaryPair), template_, log_, pool_bytes_);
         PoolLayout layout{spec_.attrs.char_width, spec_.attrs.stored_width, template_.slots[0].kind};
         pool_ = std::make_unique<PostingsPool>(pool_bytes_, pool_growth_, layout,
                                                [this](std::span<const PoolRecord> r) { levels_->flush(r); });
@@ -57,7 +63,10 @@ PartBuild::PartBuild(const PartSpec &spec)
         if (trace::on()) trace::title("NDX_createIndexInit error end");
         throw;
     }
-    if (trace::on()) trace::title("NDX_createIndexInit end");
+    if (trace::on()) {
+        trace::param("cwp", this, sizeof *this);
+        trace::title("NDX_createIndexInit end");
+    }
 }
 
 PartBuild::~PartBuild() {
@@ -72,17 +81,26 @@ PartBuild::~PartBuild() {
     if (trace::on()) trace::title("RELEASE ALL");
 }
 
-FileSet PartBuild::workPair(uint8_t pair) const {
+FileSet PartBuild::levelPair(uint8_t pair) const {
     return makeFileSet(files_.name(), spec_.wrkdir, kFirstLevelPair, pair, spec_.part);
 }
 
-FileSet PartBuild::newHalf(uint8_t pair) const {
-    return makeFileSet(files_.name(), files_.directory(), kNewSuppHalf, pair, spec_.part);
+FileSet PartBuild::workPair(uint8_t pair) const {
+    return makeFileSet(files_.name(), spec_.wrkdir, kWorkPair, pair, spec_.part);
 }
 
+FileSet PartBuild::newHalf(uint8_t pair) const {
+    FileSet fs = makeFileSet(files_.name(), files_.directory(), kNewSuppHalf, pair, spec_.part);
+    if (pair == kPrimaryPair && marked_for_blocks_) fs.storage_flags = kStoredInBlocks;
+    return fs;
+}
+
+FileSet PartBuild::target(uint8_t pair) const { return online_ ? workPair(pair) : newHalf(pair); }
+
 // With operation 'A': the separator type bytes and basic information of the
-// main half, the supplementary half as the base of the final merge, and the
-// largest document number the index holds.
+// main half, the supplementary half as the base of the final merge, the
+// largest document number the index holds, and whether the build takes the
+// online way (a supplementary half with word keys and no X-index test).
 void PartBuild::readExistingHalves() {
     if (spec_.operation != 'A') return;
     FileSet main_fs = files_.primary(kMainHalf);
@@ -100,6 +118,7 @@ void PartBuild::readExistingHalves() {
     current_max_docno_ = supp_header.highest_docno;
     const KeyFileLayout layout = layoutOf(supp_header, 0);
     base_ = Section{supp_fs, 0, supp_header, layout.end, lists_.baseList()};
+    online_ = spec_.batchonline == 'O' && supp_header.v_key_count > 0 && supp_header.marks[3] == 0;
 }
 
 void PartBuild::add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position) {
@@ -121,12 +140,23 @@ void PartBuild::last() {
     pool_.reset();
     if (flushed_) {
         if (base_) base_->deleted = lists_.baseList();
-        const Section target = levels_->finalMerge(newHalf(kPrimaryPair), base_);
-        blocked_target_ = main_state_ != 'E' && spec_.attrs.block_threshold != 0 &&
-                          target.header.posting_mb >= spec_.attrs.block_threshold - 1;
-        decideXIndex(target);
+        const Section merged = online_ ? mergeOnline() : mergeIntoNewHalf();
+        blocked_target_ = (merged.fs.storage_flags & kStoredInBlocks) != 0;
+        decideXIndex(merged);
     }
     lists_.write(main_state_ == 'E', supp_state_ == 'E' && !flushed_);
+}
+
+Section PartBuild::mergeIntoNewHalf() { return levels_->finalMerge(newHalf(kPrimaryPair), base_); }
+
+// The sections of the build become the work pair; the existing
+// supplementary half and the work pair are then merged into the new half.
+// The X-index of the new half is built from its word keys (decideXIndex),
+// which renumbers the word keys of both inputs in one pass.
+Section PartBuild::mergeOnline() {
+    const Section work = levels_->finalMerge(workPair(kPrimaryPair), std::nullopt);
+    const Section inputs[] = {*base_, work};
+    return mergeSections(inputs, newHalf(kPrimaryPair), template_, 0, kOnlineMergeLevel, pool_bytes_, log_);
 }
 
 // 'D': no word key needs an X-index; 'N': the word keys are those of the
@@ -139,7 +169,7 @@ void PartBuild::decideXIndex(const Section &target) {
         xindex_state_ = 'N';
     } else {
         XIndexSettings s;
-        s.work_pair = workPair(kXIndexPair);
+        s.work_pair = levelPair(kXIndexPair);
         s.header_template = template_;
         s.header_template.gram_length = static_cast<uint16_t>(spec_.attrs.xgram_length);
         s.header_template.char_width = static_cast<uint16_t>(spec_.attrs.stored_width);

@@ -6,12 +6,19 @@
 // Life of a part:
 //   open   removes what an interrupted build left, loads the deletion
 //          lists, reads the existing halves (operation 'A') and decides the
-//          target: always a new supplementary half (generation 3); with a
-//          main and a supplementary half the supplementary half is the base
-//          that the final merge takes in front;
+//          target: a new supplementary half (generation 3), which for a new
+//          index with block files switched on is marked for blocked
+//          postings; with a main and a supplementary half the
+//          supplementary half is the base that the final merge takes in
+//          front. The online strategy ('O') over a supplementary half with
+//          word keys writes the work pair (generation 6) instead;
 //   last   ends the last document, flushes the pool, merges everything into
 //          the target, decides the X-index state and builds the X-index,
-//          writes the deletion lists that survive;
+//          writes the deletion lists that survive. Online, the levels are
+//          merged into the work pair alone, and then the supplementary half
+//          and the work pair, two sections in this order, into the new
+//          supplementary half: the merge that reads the existing half runs
+//          once over two inputs, after all sections of the build are one;
 //   commit switches the new files in (half_switch.h); cancel removes them;
 //   release (destructor) removes the work files and prints " End" and the
 //          timing report.
@@ -19,6 +26,7 @@
 #define NDX_BUILD_PART_BUILD_H
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,6 +38,7 @@
 #include "build/build_params.h"
 #include "build/deletion_slots.h"
 #include "build/half_switch.h"
+#include "build/index_info.h"
 #include "build/level_table.h"
 #include "build/number_checker.h"
 #include "build/postings_pool.h"
@@ -73,12 +82,21 @@ public:
     PartBuild(const PartBuild &) = delete;
     PartBuild &operator=(const PartBuild &) = delete;
 
+    bool tagged() const { return std::memcmp(tag_, kTag, sizeof tag_) == 0; }
+    const CParm &cparm() const { return cparm_; }
     const CreateAttributes &attributes() const { return spec_.attrs; }
     uint8_t purpose() const { return spec_.purpose; }
     const PartFiles &files() const { return files_; }
     int32_t currentMaxDocno() const { return current_max_docno_; }
     char xindexState() const { return xindex_state_; }
+    // The blocking decision: the target was marked for blocked postings
+    // (a new index with a block threshold), and the final merge chose block
+    // files for them.
+    bool markedForBlocks() const { return marked_for_blocks_; }
     bool blockedTarget() const { return blocked_target_; }
+    // The online strategy: the build writes the work pair and Last merges
+    // it with the existing supplementary half.
+    bool online() const { return online_; }
 
     // Registers one occurrence in the pool.
     void add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position);
@@ -101,10 +119,16 @@ public:
 private:
     void readExistingHalves();
     void decideXIndex(const Section &target);
+    Section mergeIntoNewHalf();
+    Section mergeOnline();
+    FileSet levelPair(uint8_t pair) const;
     FileSet workPair(uint8_t pair) const;
     FileSet newHalf(uint8_t pair) const;
+    FileSet target(uint8_t pair) const;
 
+    char tag_[9] = "CREATWRK";
     PartSpec spec_;
+    CParm cparm_;
     PartFiles files_;
     SystemSettings settings_;
     BuildLog log_;
@@ -124,7 +148,9 @@ private:
     std::optional<Section> base_;
     int32_t current_max_docno_ = -1;
     char xindex_state_ = 'D';
+    bool marked_for_blocks_ = false;
     bool blocked_target_ = false;
+    bool online_ = false;
     bool flushed_ = false;
 };
 

@@ -8,6 +8,15 @@
 // in the level's key file and share its posting file; a section at header
 // position 0 that is alone in its files is an index half as it stands.
 //
+// Reading for merges: each input reads its key records in blocks into a
+// buffer of its own and its posting data through a window of its own; both
+// are sized from the memory the merge may use (the build's pool, empty
+// while merging), shared equally by the inputs and one output: with more
+// than 1024 bytes per share, half of a share holds key records (28 bytes
+// each) and half posting data; otherwise an input gets 18 key records and
+// 512 bytes. A key longer than the key buffer or posting data longer than
+// the window is read in one piece of its own.
+//
 // The document table of a section comes from its end-of-document slot
 // (separator kind '&'): one entry per document with its number, the base of
 // its positions (0: every document counts its positions from 1) and its
@@ -25,6 +34,7 @@
 #include "storage/file_set.h"
 #include "storage/key_file.h"
 #include "storage/posting_file.h"
+#include "storage/stream_file.h"
 
 namespace ndx {
 
@@ -81,10 +91,20 @@ private:
     std::vector<DocTableEntry> documents_;
 };
 
-// Reads a section key by key in file order, with posting data.
+// The reading buffers of one merge input.
+struct ReadShare {
+    std::size_t key_records = 18;
+    std::size_t posting_bytes = 512;
+};
+
+// The share of each of `inputs` inputs of a merge that may use `memory` bytes.
+ReadShare readShare(int64_t memory, std::size_t inputs);
+
+// Reads a section key by key in file order, with posting data, through the
+// buffers of its share (11 / 2235 and 11 / 2236 when they cannot be had).
 class SectionReader {
 public:
-    explicit SectionReader(const Section &section);
+    explicit SectionReader(const Section &section, ReadShare share = {});
 
     const Section &section() const { return section_; }
     const KeyFileHeader &header() const { return section_.header; }
@@ -97,10 +117,24 @@ public:
     std::vector<uint8_t> postings(const KeyRecord &record);
 
 private:
+    // The raw records index .. index + count - 1, read into the key buffer
+    // when they are not all there.
+    const uint8_t *records(int64_t index, std::size_t count);
+    void fillWindow(uint64_t offset);
+
     Section section_;
-    KeyFile keys_;
-    PostingFile postings_;
+    KeyFileLayout layout_;
+    StreamFile keys_;
+    StreamFile postings_;
+    std::vector<uint8_t> key_buffer_;
+    int64_t buffer_first_ = 0;   // record index of the buffer's first record
+    std::size_t buffered_ = 0;   // records in the buffer
+    std::size_t key_records_;
+    std::vector<uint8_t> window_;
+    uint64_t window_start_ = 0;
+    std::size_t window_length_ = 0;
     Key key_;
+    int64_t index_ = 0;  // record index of the next key
     int64_t read_ = 0;
 };
 

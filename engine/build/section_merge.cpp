@@ -21,12 +21,13 @@ void logMergeStart(int level, std::size_t sections, BuildLog &log) {
     log.step(text, progress::kMerging);
 }
 
-std::vector<Input> openInputs(std::span<const Section> sections) {
+std::vector<Input> openInputs(std::span<const Section> sections, int64_t memory) {
+    const ReadShare share = readShare(memory, sections.size());
     std::vector<Input> inputs;
     for (const Section &s : sections) {
         if (s.header.highest_docno < 0) continue;
         if (!inputs.empty()) matchBasicInformation(inputs.front().reader->header(), s.header);
-        inputs.push_back({std::make_unique<SectionReader>(s)});
+        inputs.push_back({std::make_unique<SectionReader>(s, share)});
     }
     return inputs;
 }
@@ -107,10 +108,19 @@ void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder
 
 }  // namespace
 
+bool mergeStoresInBlocks(std::span<const Section> inputs, const KeyFileHeader &header_template) {
+    if (inputs.empty()) return false;
+    const Section &first = inputs.front();
+    if (((first.fs.storage_flags | first.header.storage_flags) & kStoredInBlocks) != 0) return true;
+    int64_t megabytes = 0;
+    for (const Section &s : inputs) megabytes += s.header.posting_mb;
+    return megabytes >= static_cast<int64_t>(header_template.block_threshold) - 1;
+}
+
 Section mergeSections(std::span<const Section> sections, const FileSet &out, const KeyFileHeader &header_template,
-                      int64_t header_position, int level, BuildLog &log) {
+                      int64_t header_position, int level, int64_t memory, BuildLog &log) {
     logMergeStart(level, sections.size(), log);
-    std::vector<Input> inputs = openInputs(sections);
+    std::vector<Input> inputs = openInputs(sections, memory);
     SectionWriter writer(out, header_template, header_position);
     PostingBuilder builder;
     try {
@@ -120,7 +130,10 @@ Section mergeSections(std::span<const Section> sections, const FileSet &out, con
         writer.abandon();
         throw;
     }
-    return writer.finish(-1);
+    Section merged = writer.finish(-1);
+    const bool marked = (out.storage_flags & kStoredInBlocks) != 0;
+    merged.fs.storage_flags = marked && mergeStoresInBlocks(sections, header_template) ? kStoredInBlocks : 0;
+    return merged;
 }
 
 }  // namespace ndx

@@ -9,6 +9,15 @@
 // without posting data, so the set of keys of a half never shrinks. Inputs
 // that hold no document (highest document number negative) are dropped;
 // every other input must match the first one's basic information.
+//
+// Blocked postings: when the output descriptor is marked for block files
+// (storage flag bit 0), the merge decides whether the merged postings go to
+// block files: yes when the first input keeps its postings in block files
+// already, or when the inputs' posting storage sizes (header offset 68, in
+// MB) add up to at least the block threshold minus one. The decision is
+// recorded in the storage flags of the returned section's descriptor; the
+// postings themselves are written to the sequential posting file, and the
+// key file header says so (offset 102 stays 0).
 #ifndef NDX_BUILD_SECTION_MERGE_H
 #define NDX_BUILD_SECTION_MERGE_H
 
@@ -20,10 +29,15 @@
 
 namespace ndx {
 
+// Whether a merge of inputs into a descriptor marked for block files puts
+// its postings into block files.
+bool mergeStoresInBlocks(std::span<const Section> inputs, const KeyFileHeader &header_template);
+
 // Merges inputs into a new section of out at header_position (0: new
-// files). level is the level the output belongs to, for the progress line.
+// files). level is the level the output belongs to, for the progress line;
+// memory is what the inputs' reading buffers may use together (readShare).
 Section mergeSections(std::span<const Section> inputs, const FileSet &out, const KeyFileHeader &header_template,
-                      int64_t header_position, int level, BuildLog &log);
+                      int64_t header_position, int level, int64_t memory, BuildLog &log);
 
 }  // namespace ndx
 

@@ -65,7 +65,7 @@ bool skippedByXTest(const KeyFileHeader &h, const std::vector<uint8_t> &units) {
 Section buildXIndex(const Section &primary, const FileSet &target, const XIndexSettings &settings, BuildLog &log) {
     log.step(" X_start...", progress::kOther);
     const KeyFileHeader &h = primary.header;
-    LevelTable levels(settings.work_pair, settings.header_template, log);
+    LevelTable levels(settings.work_pair, settings.header_template, log, settings.pool_bytes);
     PoolLayout layout{static_cast<int>(kUnit), static_cast<int>(kUnit), settings.header_template.slots[0].kind};
     PostingsPool pool(settings.pool_bytes, settings.pool_growth, layout,
                       [&](std::span<const PoolRecord> r) { levels.flush(r); });

@@ -1,0 +1,179 @@
+// Our engine driven the way the comparison drives the peer engines: one
+// process builds an index over a directory of documents, another runs a
+// query file. Uses only the exported C interface (ndx4base.h), so it
+// measures what a caller of the library gets, without the start-up cost of
+// one `ndx` process per query.
+//
+//   ndx_peer build CODEPAGE DOCDIR OUTDIR [--fold-case]
+//       -> BUILD <sec> <maxrss_kb> <docs> <bytes> -1
+//   ndx_peer query CODEPAGE OUTDIR QUERIES REPS
+//       -> Q <class> <count> <mean_usec> per query line, then QRSS <kb>
+//
+// The index is named "bench" and lives in OUTDIR; documents are the *.txt
+// files of DOCDIR in name order, numbered from 0. QUERIES holds lines
+// class<TAB>query<TAB>expected with the query already in our query language
+// and in the code page's encoding. A query is: search with an in-memory
+// result (exact document count), then read the records of the first 10
+// documents. Each query runs once to warm up, then REPS times; a failing
+// query prints count -1 and the engine's message on standard error.
+// Times are wall times unless NDX_PEER_CLOCK=cpu asks for CPU time.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ndx4base.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wall time, or with NDX_PEER_CLOCK=cpu the CPU time of the process (the
+// figure that stays meaningful on a machine shared with other work).
+double now() {
+    static const bool cpu = [] {
+        const char *clock = std::getenv("NDX_PEER_CLOCK");
+        return clock != nullptr && std::strcmp(clock, "cpu") == 0;
+    }();
+    timespec t{};
+    clock_gettime(cpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long maxrssKb() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+}
+
+// The engine's message in English (any code page but 1 selects English).
+std::string message(const NDXStatus &st) {
+    char text[NDX_MESSAGE_BUFFER_SIZE];
+    NDXgetMessage(7, &st, text);
+    return std::string(text) + " (" + std::to_string(st.retcode) + "/" + std::to_string(st.errcode) + ")";
+}
+
+std::vector<fs::path> documentFiles(const fs::path &dir) {
+    std::vector<fs::path> files;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int build(int codepage, const fs::path &docdir, const fs::path &outdir, bool fold_case) {
+    const double t0 = now();
+    const fs::path work = outdir / "work";
+    fs::create_directories(work);
+    NDXCreateParm parm{};
+    parm.index_type = 2;
+    parm.codepage = static_cast<uint8_t>(codepage);
+    parm.index_purpose = 1;
+    parm.disable = fold_case ? 0x01 : 0x00;
+    parm.block_threshold = -1;
+    parm.block_size = 0xFFFF;
+    NDXSysParm sys{};
+    sys.displaylog = 'N';
+    NDXStatus st{};
+    void *h = nullptr;
+    int32_t maxdoc = 0;
+    NDXcreateIndexInit(&h, "bench", outdir.c_str(), work.c_str(), 'N', 'B', &parm, &sys, &maxdoc, &st);
+    const std::vector<fs::path> files = st.retcode == 0 ? documentFiles(docdir) : std::vector<fs::path>{};
+    long bytes = 0;
+    for (std::size_t i = 0; st.retcode == 0 && i < files.size(); ++i) {
+        const std::string text = slurp(files[i]);
+        bytes += static_cast<long>(text.size());
+        int32_t start = 0;
+        NDXcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(i), &start,
+                             nullptr, &st);
+    }
+    if (st.retcode == 0) NDXcreateIndexLast(h, &st);
+    if (st.retcode == 0) NDXcreateIndexTerm(h, 'G', &st);
+    if (st.retcode != 0) {
+        std::fprintf(stderr, "build: %s\n", message(st).c_str());
+        return 1;
+    }
+    fs::remove_all(work);
+    std::printf("BUILD\t%.3f\t%ld\t%zu\t%ld\t-1\n", now() - t0, maxrssKb(), files.size(), bytes);
+    return 0;
+}
+
+// One query: exact count, then the records of the first 10 documents.
+long runQuery(void **handle, int codepage, const std::string &outdir, const std::string &q, bool report) {
+    NDXSearchCond cond{};
+    cond.codepage = static_cast<uint8_t>(codepage);
+    cond.cond_type = NDX_COND_QUERY;
+    cond.query = q.c_str();
+    NDXResult r{};
+    r.res_type = NDX_RESULT_HANDLE;
+    r.res_dataform = 1;
+    NDXStatus st{};
+    NDXsearchIndex(handle, "bench", outdir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+    if (st.retcode != 0) {
+        if (report) std::fprintf(stderr, "query %s: %s\n", q.c_str(), message(st).c_str());
+        return -1;
+    }
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+    for (int32_t d = 0; st.retcode == 0 && d < std::min<int32_t>(10, r.result_docnum); ++d) {
+        NDXOcc *occ = nullptr;
+        int32_t n = 0;
+        NDXsearchIndex_LookResult_Doc(r.res_handle, d, &occ, &n, nullptr, nullptr, &st);
+    }
+    NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+    return r.result_docnum;
+}
+
+int query(int codepage, const std::string &outdir, const char *queries, int reps) {
+    std::ifstream in(queries, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", queries);
+        return 1;
+    }
+    void *handle = nullptr;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        const std::size_t tab2 = line.find('\t', tab + 1);
+        if (tab == std::string::npos) continue;
+        const std::string cls = line.substr(0, tab);
+        const std::string q = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
+        long count = runQuery(&handle, codepage, outdir, q, true);  // warm-up
+        const double t0 = now();
+        for (int r = 0; r < reps; ++r) count = runQuery(&handle, codepage, outdir, q, false);
+        std::printf("Q\t%s\t%ld\t%.1f\n", cls.c_str(), count, (now() - t0) * 1e6 / reps);
+    }
+    NDXStatus st{};
+    NDXsearchIndex_Release(&handle, &st);
+    std::printf("QRSS\t%ld\n", maxrssKb());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "build") == 0) {
+        const bool fold = argc >= 6 && std::strcmp(argv[5], "--fold-case") == 0;
+        return build(std::atoi(argv[2]), argv[3], argv[4], fold);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "query") == 0) {
+        return query(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
+    }
+    std::fprintf(stderr, "usage: ndx_peer build CODEPAGE DOCDIR OUTDIR [--fold-case]\n"
+                         "       ndx_peer query CODEPAGE OUTDIR QUERIES REPS\n");
+    return 2;
+}

@@ -1,0 +1,479 @@
+/*
+ * create, add and delete: one build (or deletion) through the engine per
+ * command, then the document map rewritten once the engine has committed.
+ *
+ * A file that cannot be read is reported and skipped; the others are
+ * indexed and the command ends with status 1. A failure of the engine
+ * cancels the whole build, so the index and its map stay as they were.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <getopt.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "ndx.h"
+
+/* ---- progress line ----------------------------------------------------- */
+
+typedef struct Progress {
+    int shown;     /* the terminal gets the line */
+    double start;  /* seconds */
+    double last;   /* last refresh */
+    long documents;
+    double bytes;
+} Progress;
+
+static double now_seconds(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
+
+static void progress_start(Progress *p) {
+    memset(p, 0, sizeof *p);
+    p->shown = isatty(STDERR_FILENO) && isatty(STDOUT_FILENO);
+    p->start = p->last = now_seconds();
+}
+
+static void progress_draw(const Progress *p, double t) {
+    const double elapsed = t - p->start;
+    const double mb = p->bytes / 1e6;
+    fprintf(stderr, "\r%ld documents, %.1f MB, %.1f MB/s, %.1f s\033[K", p->documents, mb,
+            elapsed > 0 ? mb / elapsed : 0.0, elapsed);
+    fflush(stderr);
+}
+
+/* Counts one document; refreshes the line four times a second. */
+static void progress_step(Progress *p, size_t bytes) {
+    ++p->documents;
+    p->bytes += (double)bytes;
+    if (!p->shown) return;
+    const double t = now_seconds();
+    if (t - p->last < 0.25) return;
+    p->last = t;
+    progress_draw(p, t);
+}
+
+static void progress_end(const Progress *p) {
+    if (!p->shown) return;
+    progress_draw(p, now_seconds());
+    fputc('\n', stderr);
+}
+
+/* ---- shared build steps ------------------------------------------------ */
+
+typedef struct BuildOptions {
+    const char *dir;
+    const char *work;
+    int codepage;
+    long gram;
+    long rule;
+    int fold_case;
+    const char *stopwords;
+    long pool;
+} BuildOptions;
+
+static NDXSysParm system_parameters(long pool) {
+    NDXSysParm sys;
+    memset(&sys, 0, sizeof sys);
+    sys.poolsize = (int32_t)pool;
+    sys.displaylog = 'N'; /* the engine's own log would mix with ours */
+    return sys;
+}
+
+/* Indexes the files from docno on; returns the exit status. */
+static int index_files(const char *cmd, void *handle, const IndexRef *ref, PathList *files, int32_t docno,
+                       DocMap *map, size_t *skipped) {
+    Progress progress;
+    progress_start(&progress);
+    for (size_t i = 0; i < files->count; ++i) {
+        const char *path = files->paths[i];
+        size_t length = 0;
+        char *text = strchr(path, '\n') == NULL ? read_file(path, &length) : NULL;
+        if (text == NULL) {
+            failure(cmd, "cannot read %s: %s (skipped)", display_path(path),
+                    strchr(path, '\n') != NULL ? "newline in the file name" : strerror(errno));
+            ++*skipped;
+            continue;
+        }
+        NDXStatus st;
+        NDXDocInfo info;
+        int32_t start = 0;
+        memset(&info, 0, sizeof info);
+        info.usDocType = NDX_DOC_NEW;
+        NDXcreateIndexOneDocExt(handle, text, (int32_t)length, docno, &start, NULL, &info, &st);
+        free(text);
+        if (st.retcode != 0) {
+            progress_end(&progress);
+            engine_failure(cmd, display_path(path), &st);
+            fprintf(stderr, "ndx %s: index %s/%s left unchanged\n", cmd, ref->dir, ref->name);
+            return EXIT_FAILED;
+        }
+        docmap_add(map, docno++, path);
+        progress_step(&progress, length);
+    }
+    progress_end(&progress);
+    return EXIT_DONE;
+}
+
+/* Ends a build: Last and Term, or Term 'C' after a failure. */
+static int finish_build(const char *cmd, void *handle, const IndexRef *ref, int status) {
+    NDXStatus st;
+    char what[8300];
+    index_path(ref, what, sizeof what);
+    if (status != EXIT_DONE) {
+        /* The failing call has released the handle already. */
+        return status;
+    }
+    NDXcreateIndexLast(handle, &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, what, &st);
+        return EXIT_FAILED;
+    }
+    NDXcreateIndexTerm(handle, 'G', &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, what, &st);
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}
+
+static int save_map(const char *cmd, const IndexRef *ref, const DocMap *map) {
+    char path[8400];
+    docmap_path(ref, path, sizeof path);
+    if (docmap_save(map, path) != 0) return failure(cmd, "cannot write %s: %s", path, strerror(errno));
+    return EXIT_DONE;
+}
+
+static int load_map(const char *cmd, const IndexRef *ref, DocMap *map) {
+    char path[8400];
+    docmap_path(ref, path, sizeof path);
+    if (docmap_load(map, path) == 0) return EXIT_DONE;
+    return failure(cmd, "index %s/%s: cannot read its document map %s: %s", ref->dir, ref->name, path,
+                   errno == EINVAL ? "not a document map" : strerror(errno));
+}
+
+static size_t collect_all(const char *cmd, char **paths, int count, PathList *files) {
+    size_t problems = 0;
+    for (int i = 0; i < count; ++i) problems += collect_files(cmd, paths[i], files);
+    return problems;
+}
+
+static void print_summary(const char *verb, const char *preposition, size_t added, const IndexRef *ref,
+                          size_t skipped) {
+    printf("%s %zu document%s %s %s/%s", verb, added, added == 1 ? "" : "s", preposition, display_path(ref->dir),
+           ref->name);
+    if (skipped > 0) printf(" (%zu skipped)", skipped);
+    putchar('\n');
+}
+
+/* ---- create ------------------------------------------------------------ */
+
+static const char create_help[] =
+    "Usage: ndx create NAME [OPTION]... PATH...\n"
+    "Builds index NAME over the files given and the files below the directories\n"
+    "given (walked recursively, in sorted order), one document per file, numbered\n"
+    "from 0. Replaces an index of that name. The map from document numbers to\n"
+    "files is kept beside the index directory, in NAME.ndxmap.\n"
+    "\n"
+    "  --dir DIR           directory that holds the index (default: .)\n"
+    "  --work DIR          directory for work files (default: the index's)\n"
+    "  --codepage N|NAME   code page of the files, 1-36 or a name such as sjis,\n"
+    "                      big5, uhc, gbk, gb2312, latin1, cp1252, cp1250-cp1258,\n"
+    "                      cp874, cp850, utf8, eucjp, euctw (default: utf8)\n"
+    "  --gram N            gram length for text outside words, 1-3 (default: 2)\n"
+    "  --rule 0|1          words of letters (0) or of letters and digits (1)\n"
+    "  --fold-case         fold words to one case in the index\n"
+    "  --stopwords FILE    words to leave out of the index, one per line\n"
+    "  --pool BYTES        memory for postings, 8192-134217728\n"
+    "  --help              show this help\n"
+    "\n"
+    "Files that cannot be read are reported and skipped (exit status 1).\n";
+
+enum { OPT_DIR = 256, OPT_WORK, OPT_CODEPAGE, OPT_GRAM, OPT_RULE, OPT_FOLD, OPT_STOP, OPT_POOL, OPT_HELP,
+       OPT_RANK, OPT_LIMIT, OPT_JSON };
+
+/* Parses the options of create and add; returns -1 when done, else an exit status. */
+static int parse_build_options(const char *cmd, int argc, char **argv, BuildOptions *o, int creating,
+                               const char *help) {
+    static const struct option all[] = {
+        {"dir", required_argument, NULL, OPT_DIR},           {"work", required_argument, NULL, OPT_WORK},
+        {"pool", required_argument, NULL, OPT_POOL},         {"help", no_argument, NULL, OPT_HELP},
+        {"codepage", required_argument, NULL, OPT_CODEPAGE}, {"gram", required_argument, NULL, OPT_GRAM},
+        {"rule", required_argument, NULL, OPT_RULE},         {"fold-case", no_argument, NULL, OPT_FOLD},
+        {"stopwords", required_argument, NULL, OPT_STOP},    {NULL, 0, NULL, 0},
+    };
+    static const struct option adding[] = {
+        {"dir", required_argument, NULL, OPT_DIR},   {"work", required_argument, NULL, OPT_WORK},
+        {"pool", required_argument, NULL, OPT_POOL}, {"help", no_argument, NULL, OPT_HELP},
+        {NULL, 0, NULL, 0},
+    };
+    memset(o, 0, sizeof *o);
+    o->codepage = 34;
+    o->gram = 2;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", creating ? all : adding, NULL)) != -1) {
+        switch (c) {
+        case OPT_DIR: o->dir = optarg; break;
+        case OPT_WORK: o->work = optarg; break;
+        case OPT_CODEPAGE:
+            o->codepage = codepage_from_text(optarg);
+            if (o->codepage == 0) return usage_error(cmd, "unknown code page '%s'", optarg);
+            break;
+        case OPT_GRAM:
+            if (parse_count(optarg, 3, &o->gram) != 0 || o->gram < 1) return usage_error(cmd, "--gram takes 1, 2 or 3");
+            break;
+        case OPT_RULE:
+            if (parse_count(optarg, 1, &o->rule) != 0) return usage_error(cmd, "--rule takes 0 or 1");
+            break;
+        case OPT_FOLD: o->fold_case = 1; break;
+        case OPT_STOP: o->stopwords = optarg; break;
+        case OPT_POOL:
+            if (parse_count(optarg, 134217728, &o->pool) != 0 || o->pool < 8192) {
+                return usage_error(cmd, "--pool takes a number of bytes from 8192 to 134217728");
+            }
+            break;
+        case OPT_HELP: fputs(help, stdout); return EXIT_DONE;
+        case ':': return usage_error(cmd, "option '%s' needs a value", argv[optind - 1]);
+        default: return usage_error(cmd, "unknown option '%s'", argv[optind - 1]);
+        }
+    }
+    return -1;
+}
+
+int cmd_create(int argc, char **argv) {
+    const char *cmd = "create";
+    BuildOptions o;
+    const int parsed = parse_build_options(cmd, argc, argv, &o, 1, create_help);
+    if (parsed >= 0) return parsed;
+    if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
+    IndexRef ref;
+    int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
+    if (status != 0) return status;
+
+    PathList files = {0};
+    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
+
+    NDXCreateParm parm;
+    NDXStopWordList stop;
+    memset(&parm, 0, sizeof parm);
+    memset(&stop, 0, sizeof stop);
+    parm.index_type = (uint8_t)o.gram;
+    parm.codepage = (uint8_t)o.codepage;
+    parm.index_purpose = 1;
+    parm.disable = o.fold_case ? 1 : 0;
+    parm.word_rule = (uint8_t)o.rule;
+    parm.block_threshold = -1;
+    parm.block_size = 0xFFFF;
+    if (o.stopwords != NULL) {
+        stop.pszStopWordList = o.stopwords;
+        parm.stop_word_list_num = 1;
+        parm.paStopWordList = &stop;
+    }
+    const NDXSysParm sys = system_parameters(o.pool);
+    NDXStatus st;
+    void *handle = NULL;
+    int32_t currmax = 0;
+    char what[8300];
+    index_path(&ref, what, sizeof what);
+    NDXcreateIndexInit(&handle, ref.name, ref.dir, ref.work, 'N', 'B', &parm, &sys, &currmax, &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, o.stopwords != NULL && st.errfname1[0] != '\0' ? o.stopwords : what, &st);
+        path_list_free(&files);
+        return EXIT_FAILED;
+    }
+    DocMap map;
+    memset(&map, 0, sizeof map);
+    map.codepage = o.codepage;
+    map.gram = (int)o.gram;
+    map.rule = (int)o.rule;
+    map.fold_case = o.fold_case;
+    status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, 0, &map, &skipped));
+    if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
+    if (status == EXIT_DONE) print_summary("indexed", "in", map.count, &ref, skipped);
+    docmap_free(&map);
+    path_list_free(&files);
+    return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
+}
+
+/* ---- add --------------------------------------------------------------- */
+
+static const char add_help[] =
+    "Usage: ndx add NAME [OPTION]... PATH...\n"
+    "Adds the files given, and the files below the directories given, to index\n"
+    "NAME as new documents numbered after the highest number in use. Files that\n"
+    "are in the index already are reported and skipped.\n"
+    "\n"
+    "  --dir DIR      directory that holds the index (default: .)\n"
+    "  --work DIR     directory for work files (default: the index's)\n"
+    "  --pool BYTES   memory for postings, 8192-134217728\n"
+    "  --help         show this help\n"
+    "\n"
+    "Files that cannot be read are reported and skipped (exit status 1).\n";
+
+/* Drops the files that the map holds already. */
+static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
+    size_t kept = 0;
+    size_t dropped = 0;
+    for (size_t i = 0; i < files->count; ++i) {
+        const DocEntry *e = docmap_find_path(map, files->paths[i]);
+        if (e != NULL) {
+            failure(cmd, "%s is document %d already (skipped)", display_path(files->paths[i]), (int)e->docno);
+            free(files->paths[i]);
+            ++dropped;
+        } else {
+            files->paths[kept++] = files->paths[i];
+        }
+    }
+    files->count = kept;
+    return dropped;
+}
+
+int cmd_add(int argc, char **argv) {
+    const char *cmd = "add";
+    BuildOptions o;
+    const int parsed = parse_build_options(cmd, argc, argv, &o, 0, add_help);
+    if (parsed >= 0) return parsed;
+    if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
+    IndexRef ref;
+    int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
+    if (status != 0) return status;
+    DocMap map;
+    if (load_map(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+
+    PathList files = {0};
+    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
+    skipped += drop_indexed(cmd, &files, &map);
+
+    NDXCreateParm parm;
+    memset(&parm, 0, sizeof parm);
+    parm.index_type = (uint8_t)map.gram;
+    parm.codepage = (uint8_t)map.codepage;
+    parm.index_purpose = 1;
+    parm.disable = map.fold_case ? 1 : 0;
+    parm.word_rule = (uint8_t)map.rule;
+    parm.block_threshold = -1;
+    parm.block_size = 0xFFFF;
+    parm.stop_word_list_num = 0xFF; /* keep the index's stop words */
+    const NDXSysParm sys = system_parameters(o.pool);
+    NDXStatus st;
+    void *handle = NULL;
+    int32_t currmax = 0;
+    char what[8300];
+    index_path(&ref, what, sizeof what);
+    NDXcreateIndexInit(&handle, ref.name, ref.dir, ref.work, 'A', 'B', &parm, &sys, &currmax, &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, what, &st);
+        docmap_free(&map);
+        path_list_free(&files);
+        return EXIT_FAILED;
+    }
+    const size_t before = map.count;
+    int32_t first = docmap_next_docno(&map);
+    if (currmax >= first) first = currmax + 1;
+    status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, first, &map, &skipped));
+    if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
+    if (status == EXIT_DONE) print_summary("added", "to", map.count - before, &ref, skipped);
+    docmap_free(&map);
+    path_list_free(&files);
+    return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
+}
+
+/* ---- delete ------------------------------------------------------------ */
+
+static const char delete_help[] =
+    "Usage: ndx delete NAME [OPTION]... DOCNO|PATH...\n"
+    "Deletes documents from index NAME, each given by its number or by the path\n"
+    "of the file it was read from.\n"
+    "\n"
+    "  --dir DIR    directory that holds the index (default: .)\n"
+    "  --work DIR   directory for work files (default: the index's)\n"
+    "  --help       show this help\n";
+
+/* The live document that an argument names, or NULL (reported). */
+static DocEntry *named_document(const char *cmd, DocMap *map, const char *arg) {
+    long number = 0;
+    DocEntry *e = NULL;
+    if (parse_count(arg, INT32_MAX, &number) == 0) {
+        e = docmap_find_docno(map, (int32_t)number);
+        if (e != NULL && !e->live) e = NULL;
+    } else {
+        char *real = realpath(arg, NULL);
+        e = docmap_find_path(map, real != NULL ? real : arg);
+        free(real);
+    }
+    if (e == NULL) failure(cmd, "no document %s in the index", arg);
+    return e;
+}
+
+int cmd_delete(int argc, char **argv) {
+    const char *cmd = "delete";
+    static const struct option options[] = {
+        {"dir", required_argument, NULL, OPT_DIR},
+        {"work", required_argument, NULL, OPT_WORK},
+        {"help", no_argument, NULL, OPT_HELP},
+        {NULL, 0, NULL, 0},
+    };
+    const char *dir = NULL;
+    const char *work = NULL;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", options, NULL)) != -1) {
+        if (c == OPT_DIR) dir = optarg;
+        else if (c == OPT_WORK) work = optarg;
+        else if (c == OPT_HELP) return fputs(delete_help, stdout), EXIT_DONE;
+        else if (c == ':') return usage_error(cmd, "option '%s' needs a value", argv[optind - 1]);
+        else return usage_error(cmd, "unknown option '%s'", argv[optind - 1]);
+    }
+    if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one DOCNO or PATH");
+    IndexRef ref;
+    int status = index_ref_init(&ref, cmd, argv[optind], dir, work);
+    if (status != 0) return status;
+    DocMap map;
+    if (load_map(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+
+    const int wanted = argc - optind - 1;
+    int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);
+    DocEntry **entries = calloc((size_t)wanted, sizeof *entries);
+    int found = 0;
+    size_t missing = 0;
+    for (int i = 0; i < wanted; ++i) {
+        DocEntry *e = named_document(cmd, &map, argv[optind + 1 + i]);
+        if (e == NULL) {
+            ++missing;
+            continue;
+        }
+        entries[found] = e;
+        numbers[found++] = e->docno;
+    }
+    if (found > 0) {
+        const NDXSysParm sys = system_parameters(0);
+        NDXStatus st;
+        void *handle = NULL;
+        char what[8300];
+        index_path(&ref, what, sizeof what);
+        NDXdeleteDoc(&handle, ref.name, ref.dir, ref.work, numbers, found, &sys, &st);
+        if (st.retcode == 0) NDXdeleteDocFinish(handle, 'G', &st);
+        if (st.retcode != 0) {
+            engine_failure(cmd, what, &st);
+            status = EXIT_FAILED;
+        } else {
+            for (int i = 0; i < found; ++i) entries[i]->live = 0;
+            status = save_map(cmd, &ref, &map);
+            if (status == EXIT_DONE) {
+                printf("deleted %d document%s from %s/%s\n", found, found == 1 ? "" : "s", display_path(ref.dir),
+                       ref.name);
+            }
+        }
+    }
+    free(numbers);
+    free(entries);
+    docmap_free(&map);
+    return status == EXIT_DONE && missing > 0 ? EXIT_FAILED : status;
+}

@@ -1,0 +1,117 @@
+/*
+ * ndx - the command-line tool over the engine's exported C interface.
+ *
+ * Shared declarations of its parts:
+ *   main.c        subcommand dispatch, option helpers, messages, exit codes
+ *   codepages.c   code page names, character lengths, conversion for display
+ *   docmap.c      the document map kept beside the index directory
+ *   files.c       walking the paths to index and reading documents
+ *   index_cmds.c  create, add, delete (with the progress line)
+ *   search_cmds.c search (snippets, JSON) and info
+ */
+#ifndef NDX_TOOL_H
+#define NDX_TOOL_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "ndx4base.h"
+
+/* Exit codes. */
+enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+/* ---- main.c ---------------------------------------------------------- */
+
+/* Where an index lives: its parent directory and its name. */
+typedef struct IndexRef {
+    char dir[4096];
+    char name[256];
+    char work[4096];
+} IndexRef;
+
+/* Splits NAME (which may be DIR/NAME) against --dir; 0 on success, else a usage error was reported. */
+int index_ref_init(IndexRef *ref, const char *cmd, const char *name, const char *dir, const char *work);
+/* The path of the index directory. */
+void index_path(const IndexRef *ref, char *out, size_t size);
+
+/* Reports a usage error of a subcommand and returns EXIT_USAGE. */
+int usage_error(const char *cmd, const char *fmt, ...);
+/* Reports a failure (no engine status) and returns EXIT_FAILED. */
+int failure(const char *cmd, const char *fmt, ...);
+/* Reports the engine's message for a failed call about `what` (a file or an index). */
+void engine_failure(const char *cmd, const char *what, const NDXStatus *st);
+/* Parses a non-negative decimal number (no sign, no junk) that fits in max. */
+int parse_count(const char *text, long max, long *value);
+
+/* ---- codepages.c ------------------------------------------------------ */
+
+/* The code page of a number or name (case-insensitive); 0 when unknown. */
+int codepage_from_text(const char *text);
+/* The main name of a code page. */
+const char *codepage_name(int codepage);
+/* The length of the character at text[0] (at least 1, at most avail). */
+size_t codepage_char_length(int codepage, const unsigned char *text, size_t avail);
+/* Converts bytes of a code page to UTF-8 into out (NUL-terminated); bytes
+ * that cannot be converted become '?'. Returns the length written. */
+size_t codepage_to_utf8(int codepage, const char *text, size_t len, char *out, size_t size);
+/* Converts UTF-8 text to a code page; returns a malloc'd NUL-terminated string or NULL. */
+char *codepage_from_utf8(int codepage, const char *text);
+
+/* ---- docmap.c --------------------------------------------------------- */
+
+typedef struct DocEntry {
+    int32_t docno;
+    char live;  /* 1 indexed, 0 deleted */
+    char *path; /* absolute path */
+} DocEntry;
+
+typedef struct DocMap {
+    int codepage;
+    int gram;
+    int rule;
+    int fold_case;
+    DocEntry *docs;
+    size_t count;
+    size_t capacity;
+} DocMap;
+
+/* The map's file: DIR/NAME.ndxmap, beside the index directory. */
+void docmap_path(const IndexRef *ref, char *out, size_t size);
+/* Loads the map; 0 on success, else errno-like failure reported by the caller. */
+int docmap_load(DocMap *map, const char *path);
+/* Writes the map through a temporary file and a rename; 0 on success. */
+int docmap_save(const DocMap *map, const char *path);
+void docmap_add(DocMap *map, int32_t docno, const char *path);
+DocEntry *docmap_find_docno(DocMap *map, int32_t docno);
+DocEntry *docmap_find_path(DocMap *map, const char *path);
+int32_t docmap_next_docno(const DocMap *map);
+void docmap_free(DocMap *map);
+
+/* ---- files.c ---------------------------------------------------------- */
+
+typedef struct PathList {
+    char **paths;
+    size_t count;
+    size_t capacity;
+} PathList;
+
+/* Adds the regular files of path (a directory is walked recursively, its
+ * entries in byte order) as absolute paths; reports what cannot be walked
+ * and returns the number of such problems. */
+size_t collect_files(const char *cmd, const char *path, PathList *list);
+void path_list_free(PathList *list);
+/* Reads a whole file; NULL with errno set on failure. */
+char *read_file(const char *path, size_t *length);
+/* A path for display: relative to the current directory when inside it. */
+const char *display_path(const char *path);
+
+/* ---- index_cmds.c / search_cmds.c -------------------------------------- */
+
+int cmd_create(int argc, char **argv);
+int cmd_add(int argc, char **argv);
+int cmd_delete(int argc, char **argv);
+int cmd_search(int argc, char **argv);
+int cmd_info(int argc, char **argv);
+
+#endif /* NDX_TOOL_H */

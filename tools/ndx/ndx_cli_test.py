@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""End-to-end test of the ndx command: runs the built program on documents
+in a temporary directory and checks its output, counts and exit codes.
+
+Usage: ndx_cli_test.py PATH_TO_NDX
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+NDX = sys.argv[1]
+failures = []
+
+
+def run(*args, cwd):
+    p = subprocess.run([NDX, *args], cwd=cwd, capture_output=True)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append(f"{what}: {detail}")
+
+
+def expect_exit(what, result, code):
+    check(what, result[0] == code, f"exit {result[0]}, expected {code}; stderr: {result[2].strip()}")
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def search_json(cwd, query, *extra):
+    code, out, err = run("search", "idx/en", query, "--json", "--limit", "0", *extra, cwd=cwd)
+    check(f"search {query} --json exit", code == 0, err)
+    docs = []
+    for line in out.splitlines():
+        try:
+            docs.append(json.loads(line))
+        except json.JSONDecodeError as e:
+            failures.append(f"search {query}: line is not JSON ({e}): {line!r}")
+    return docs
+
+
+def doc_numbers(docs):
+    return sorted(d["docno"] for d in docs)
+
+
+def check_hits(cwd, query, docs, word):
+    """Every hit range of every document holds the word (ignoring case)."""
+    for d in docs:
+        with open(os.path.join(cwd, d["path"]), "rb") as f:
+            data = f.read()
+        check(f"{query} hits of {d['path']}", len(d["hits"]) == d["occurrences"], str(d))
+        for start, end in d["hits"]:
+            got = data[start:end].decode("utf-8", "replace").lower()
+            check(f"{query} hit in {d['path']}", got == word, f"[{start},{end}) is {got!r}")
+        check(f"{query} snippet of {d['path']}", f"[{word}]" in d["snippet"].lower(), d["snippet"])
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
+        docs = {
+            "docs/a.txt": b"The quick brown fox\njumps over the lazy dog.\n",
+            "docs/b.txt": b"A lazy afternoon by the river.\n",
+            "docs/sub/c.txt": b"Brown bread and brown butter. Fox tales, FOX tails.\n",
+            "docs/sub/d.txt": b"Nothing to see here.\n",
+        }
+        for name, data in docs.items():
+            write(os.path.join(tmp, name), data)
+        os.symlink("missing-target.txt", os.path.join(tmp, "docs", "sub", "e.txt"))
+        os.makedirs(os.path.join(tmp, "idx"))
+
+        # Usage errors and help.
+        for sub in ("create", "add", "delete", "search", "info"):
+            code, out, _ = run(sub, "--help", cwd=tmp)
+            check(f"{sub} --help", code == 0 and "Usage: ndx " + sub in out, out[:80])
+        expect_exit("no command", run(cwd=tmp), 2)
+        expect_exit("unknown command", run("frobnicate", cwd=tmp), 2)
+        expect_exit("unknown option", run("search", "idx/en", "fox", "--colour", cwd=tmp), 2)
+        expect_exit("missing query", run("search", "idx/en", cwd=tmp), 2)
+        expect_exit("bad code page", run("create", "x", "--codepage", "klingon", "docs", cwd=tmp), 2)
+        expect_exit("bad gram", run("create", "x", "--gram", "4", "docs", cwd=tmp), 2)
+        expect_exit("option without value", run("create", "x", "docs", "--dir", cwd=tmp), 2)
+
+        # create: the broken link is reported and skipped, the rest indexed.
+        code, out, err = run("create", "en", "--dir", "idx", "--codepage", "cp1252", "docs", cwd=tmp)
+        check("create exit", code == 1, f"{code} {err}")
+        check("create reports the broken link", "e.txt" in err and "skipped" in err, err)
+        check("create summary", "indexed 4 documents" in out, out)
+        check("map beside the index", os.path.isfile(os.path.join(tmp, "idx", "en.ndxmap")), "")
+        check("index directory", os.path.isdir(os.path.join(tmp, "idx", "en")), "")
+        check("map not inside the index", not os.path.exists(os.path.join(tmp, "idx", "en", "en.ndxmap")), "")
+
+        # search: documents in sorted order from 0: a=0, b=1, c=2, d=3.
+        cases = [("fox", [0, 2]), ("lazy", [0, 1]), ('"lazy dog"', [0]), ("brown * fox", [0, 2]),
+                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", [])]
+        for query, expected in cases:
+            found = search_json(tmp, query)
+            check(f"search {query}", doc_numbers(found) == expected, f"{doc_numbers(found)} != {expected}")
+        fox = search_json(tmp, "fox")
+        check("fox occurrences", [d["occurrences"] for d in sorted(fox, key=lambda d: d["docno"])] == [1, 2], str(fox))
+        check_hits(tmp, "fox", fox, "fox")
+        code, out, _ = run("search", "idx/en", "fox", cwd=tmp)
+        check("plain search brackets", code == 0 and "[fox]" in out and "docs/a.txt" in out, out)
+        check("plain search total", "2 documents, 3 occurrences" in out, out)
+        code, out, _ = run("search", "idx/en", "fox", "--limit", "1", cwd=tmp)
+        check("limit", out.count("occurrence") == 2 and "(1 shown)" in out, out)
+
+        # add: a new document, and one that is indexed already.
+        write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")
+        code, out, err = run("add", "idx/en", "more", cwd=tmp)
+        check("add exit", code == 0, err)
+        check("add summary", "added 1 document to" in out, out)
+        check("fox after add", doc_numbers(search_json(tmp, "fox")) == [0, 2, 4], "")
+        code, out, err = run("add", "idx/en", "docs/a.txt", cwd=tmp)
+        check("add of an indexed file", code == 1 and "already" in err, f"{code} {err}")
+
+        # delete by number and by path.
+        code, out, err = run("delete", "idx/en", "0", "more/f.txt", cwd=tmp)
+        check("delete exit", code == 0 and "deleted 2 documents" in out, f"{code} {out} {err}")
+        check("fox after delete", doc_numbers(search_json(tmp, "fox")) == [2], "")
+        expect_exit("delete of an unknown document", run("delete", "idx/en", "77", cwd=tmp), 1)
+
+        # info.
+        code, out, err = run("info", "idx/en", cwd=tmp)
+        check("info exit", code == 0, err)
+        for expected in ("code page   8 (cp1252)", "gram length 2", "word rule   0", "documents   3 (2 deleted)"):
+            check("info " + expected, expected in out, out)
+        size_line = [line for line in out.splitlines() if line.startswith("size")]
+        check("info size", size_line and int(size_line[0].split()[1]) > 0, out)
+
+        # failures of the engine or of files: exit 1 naming the index.
+        code, _, err = run("search", "idx/none", "fox", cwd=tmp)
+        check("search of a missing index", code == 1 and "none" in err, f"{code} {err}")
+        code, _, err = run("search", "idx/en", '"unclosed', cwd=tmp)
+        check("query syntax error", code == 1 and "idx/en" in err, f"{code} {err}")
+        expect_exit("info of a missing index", run("info", "idx/none", cwd=tmp), 1)
+
+        # Japanese documents in Shift-JIS and in UTF-8, searched with a UTF-8 query.
+        text = "日本語の文章です。\n検索エンジンで日本語を探す。\n"
+        for page, encoding in (("sjis", "cp932"), ("utf8", "utf-8")):
+            data = text.encode(encoding)
+            write(os.path.join(tmp, page, "s.txt"), data)
+            code, out, err = run("create", page, "--dir", "idx", "--codepage", page, page, cwd=tmp)
+            check(f"create {page}", code == 0, err)
+            code, out, err = run("search", f"idx/{page}", "日本語", "--json", cwd=tmp)
+            found = [json.loads(line) for line in out.splitlines()] if code == 0 else []
+            check(f"{page} found", len(found) == 1 and found[0]["occurrences"] == 2, f"{code} {out} {err}")
+            if found:
+                for start, end in found[0]["hits"]:
+                    check(f"{page} hit", data[start:end].decode(encoding) == "日本語", f"[{start},{end})")
+                check(f"{page} snippet", "[日本語]" in found[0]["snippet"], found[0]["snippet"])
+
+    if failures:
+        print("\n".join(failures))
+        print(f"{len(failures)} checks failed")
+        return 1
+    print("ndx end to end: all checks hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

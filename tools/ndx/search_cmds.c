@@ -1,0 +1,378 @@
+/*
+ * search and info.
+ *
+ * search runs one query into an in-memory result, then for each document
+ * (up to --limit) reads the file the map names, maps the occurrences onto
+ * its bytes with NDXgetHitinfo and prints a one-line snippet around the
+ * first hit with every hit in it highlighted: in colour on a terminal, in
+ * brackets otherwise. --json prints one JSON object per document instead.
+ */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <errno.h>
+#include <getopt.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ndx.h"
+
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON };
+
+enum { SNIPPET_BEFORE = 40, SNIPPET_BYTES = 160 };
+
+/* ---- snippets ---------------------------------------------------------- */
+
+typedef struct Snippet {
+    char *text;  /* UTF-8 */
+    size_t length;
+    size_t capacity;
+} Snippet;
+
+static void snippet_append(Snippet *s, const char *bytes, size_t n) {
+    if (s->length + n + 1 > s->capacity) {
+        s->capacity = (s->length + n + 1) * 2;
+        s->text = realloc(s->text, s->capacity);
+        if (s->text == NULL) abort();
+    }
+    memcpy(s->text + s->length, bytes, n);
+    s->length += n;
+    s->text[s->length] = '\0';
+}
+
+/* Appends document bytes converted to UTF-8, line breaks and tabs as blanks. */
+static void snippet_text(Snippet *s, int codepage, const char *bytes, size_t n) {
+    if (n == 0) return;
+    const size_t size = n * 4 + 8;
+    char *utf8 = malloc(size);
+    if (utf8 == NULL) abort();
+    const size_t len = codepage_to_utf8(codepage, bytes, n, utf8, size);
+    for (size_t i = 0; i < len; ++i) {
+        if ((unsigned char)utf8[i] < 0x20 || utf8[i] == 0x7F) utf8[i] = ' ';
+    }
+    snippet_append(s, utf8, len);
+    free(utf8);
+}
+
+/* The start of the character that holds offset, walking from from. */
+static size_t char_start_at(int codepage, const char *text, size_t from, size_t offset, size_t end) {
+    size_t at = from;
+    while (at < end) {
+        const size_t next = at + codepage_char_length(codepage, (const unsigned char *)text + at, end - at);
+        if (next > offset) return at;
+        at = next;
+    }
+    return end;
+}
+
+static int by_start(const void *a, const void *b) {
+    const NDXHitinfo *x = a;
+    const NDXHitinfo *y = b;
+    return (x->start > y->start) - (x->start < y->start);
+}
+
+/*
+ * The snippet of the line that holds the first hit: up to SNIPPET_BEFORE
+ * bytes before it and SNIPPET_BYTES in all, cut between characters, every
+ * hit inside marked with open and close.
+ */
+static void make_snippet(Snippet *s, int codepage, const char *text, size_t len, NDXHitinfo *hits, int32_t n,
+                         const char *open, const char *close) {
+    qsort(hits, (size_t)n, sizeof *hits, by_start);
+    int32_t first = 0;
+    while (first < n && hits[first].start < 0) ++first;
+    if (first == n) return;
+    const size_t hit = (size_t)hits[first].start;
+    size_t line = hit;
+    while (line > 0 && text[line - 1] != '\n') --line;
+    size_t line_end = hit;
+    while (line_end < len && text[line_end] != '\n') ++line_end;
+    const size_t from = char_start_at(codepage, text, line, hit > line + SNIPPET_BEFORE ? hit - SNIPPET_BEFORE : line,
+                                      line_end);
+    size_t to = line_end;
+    if (to - from > SNIPPET_BYTES) to = char_start_at(codepage, text, from, from + SNIPPET_BYTES, line_end);
+    if ((size_t)hits[first].end > to) to = (size_t)hits[first].end < line_end ? (size_t)hits[first].end : line_end;
+
+    if (from > line) snippet_append(s, "...", 3);
+    size_t at = from;
+    for (int32_t i = first; i < n; ++i) {
+        size_t start = (size_t)hits[i].start;
+        size_t end = (size_t)hits[i].end;
+        if (start >= to) break;
+        if (end <= at) continue; /* inside a hit already shown */
+        if (start < at) start = at;
+        if (end > to) end = to;
+        snippet_text(s, codepage, text + at, start - at);
+        snippet_append(s, open, strlen(open));
+        snippet_text(s, codepage, text + start, end - start);
+        snippet_append(s, close, strlen(close));
+        at = end;
+    }
+    snippet_text(s, codepage, text + at, to - at);
+    if (to < line_end) snippet_append(s, "...", 3);
+}
+
+/* ---- JSON -------------------------------------------------------------- */
+
+/* Writes a JSON string; bytes that are not UTF-8 become U+FFFD. */
+static void json_string(const char *text) {
+    putchar('"');
+    const unsigned char *p = (const unsigned char *)text;
+    while (*p != '\0') {
+        const unsigned char c = *p;
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        for (size_t k = 1; k < n; ++k) {
+            if ((p[k] & 0xC0) != 0x80) n = 0;
+        }
+        if (n == 0) {
+            fputs("\\ufffd", stdout);
+            ++p;
+        } else if (c == '"' || c == '\\') {
+            printf("\\%c", c);
+            ++p;
+        } else if (c < 0x20) {
+            printf("\\u%04x", c);
+            ++p;
+        } else {
+            fwrite(p, 1, n, stdout);
+            p += n;
+        }
+    }
+    putchar('"');
+}
+
+/* ---- search ------------------------------------------------------------ */
+
+static const char search_help[] =
+    "Usage: ndx search NAME QUERY [OPTION]...\n"
+    "Searches index NAME with QUERY, written in the engine's query language:\n"
+    "  word            documents holding the word (case is ignored)\n"
+    "  \"two words\"     the phrase\n"
+    "  a * b           both (AND)     a + b   either (OR)     a - b   a but not b\n"
+    "  (a + b) * c     grouping\n"
+    "The query is taken as UTF-8 and converted to the index's code page.\n"
+    "Prints per document its number, file, occurrence count and a snippet with\n"
+    "the hits highlighted (in colour on a terminal, in [brackets] otherwise).\n"
+    "\n"
+    "  --dir DIR     directory that holds the index (default: .)\n"
+    "  --limit N     show at most N documents (default: 10; 0 for all)\n"
+    "  --json        one JSON object per document: docno, path, occurrences,\n"
+    "                hits (byte ranges in the file) and snippet\n"
+    "  --help        show this help\n";
+
+typedef struct SearchOptions {
+    const char *dir;
+    long limit;
+    int json;
+    int colour;
+} SearchOptions;
+
+/* Prints one document of the result. */
+static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int32_t n) {
+    const int32_t docno = occ[0].docno;
+    const DocEntry *e = docmap_find_docno(map, docno);
+    const char *path = e != NULL ? display_path(e->path) : "";
+    Snippet snippet = {0};
+    NDXHitinfo *hits = calloc((size_t)n, sizeof *hits);
+    size_t len = 0;
+    char *text = e != NULL ? read_file(e->path, &len) : NULL;
+    if (hits == NULL) abort();
+    NDXStatus st;
+    st.retcode = -1;
+    if (text != NULL) {
+        NDXgetHitinfo(text, (int32_t)len, n, occ, 0, hits, (uint8_t)map->codepage, &st);
+        if (st.retcode != 0) engine_failure("search", path, &st);
+    } else if (e != NULL) {
+        fprintf(stderr, "ndx search: cannot read %s: %s\n", path, strerror(errno));
+    }
+    const int mapped = text != NULL && st.retcode == 0;
+    if (o->json) {
+        printf("{\"docno\":%d,\"path\":", (int)docno);
+        json_string(path);
+        printf(",\"occurrences\":%d,\"hits\":[", (int)n);
+        for (int32_t i = 0; mapped && i < n; ++i) {
+            printf("%s[%d,%d]", i > 0 ? "," : "", (int)hits[i].start, (int)hits[i].end);
+        }
+        if (mapped) make_snippet(&snippet, map->codepage, text, len, hits, n, "[", "]");
+        printf("],\"snippet\":");
+        json_string(snippet.text != NULL ? snippet.text : "");
+        printf("}\n");
+    } else {
+        printf("%6d  %s  (%d occurrence%s)\n", (int)docno, e != NULL ? path : "(not in the document map)", (int)n,
+               n == 1 ? "" : "s");
+        if (mapped) {
+            make_snippet(&snippet, map->codepage, text, len, hits, n, o->colour ? "\033[1;31m" : "[",
+                         o->colour ? "\033[0m" : "]");
+        }
+        if (snippet.text != NULL) printf("        %s\n", snippet.text);
+    }
+    free(snippet.text);
+    free(text);
+    free(hits);
+}
+
+static int parse_search_options(int argc, char **argv, SearchOptions *o) {
+    static const struct option options[] = {
+        {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
+        {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
+        {NULL, 0, NULL, 0},
+    };
+    memset(o, 0, sizeof *o);
+    o->limit = 10;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", options, NULL)) != -1) {
+        switch (c) {
+        case OPT_DIR: o->dir = optarg; break;
+        case OPT_JSON: o->json = 1; break;
+        case OPT_LIMIT:
+            if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
+            break;
+        case OPT_HELP: fputs(search_help, stdout); return EXIT_DONE;
+        case ':': return usage_error("search", "option '%s' needs a value", argv[optind - 1]);
+        default: return usage_error("search", "unknown option '%s'", argv[optind - 1]);
+        }
+    }
+    o->colour = !o->json && isatty(STDOUT_FILENO) && getenv("NO_COLOR") == NULL;
+    return -1;
+}
+
+static int load_index_map(const char *cmd, const IndexRef *ref, DocMap *map) {
+    char path[8400];
+    docmap_path(ref, path, sizeof path);
+    if (docmap_load(map, path) == 0) return EXIT_DONE;
+    return failure(cmd, "index %s/%s: cannot read its document map %s: %s", display_path(ref->dir), ref->name,
+                   display_path(path), errno == EINVAL ? "not a document map" : strerror(errno));
+}
+
+int cmd_search(int argc, char **argv) {
+    SearchOptions o;
+    const int parsed = parse_search_options(argc, argv, &o);
+    if (parsed >= 0) return parsed;
+    if (argc - optind != 2) return usage_error("search", "give the index NAME and one QUERY");
+    IndexRef ref;
+    int status = index_ref_init(&ref, "search", argv[optind], o.dir, NULL);
+    if (status != 0) return status;
+    DocMap map;
+    if (load_index_map("search", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    char *query = codepage_from_utf8(map.codepage, argv[optind + 1]);
+    if (query == NULL) {
+        docmap_free(&map);
+        return failure("search", "the query cannot be written in code page %d (%s)", map.codepage,
+                       codepage_name(map.codepage));
+    }
+
+    NDXSearchCond cond;
+    NDXResult result;
+    NDXStatus st;
+    memset(&cond, 0, sizeof cond);
+    cond.codepage = (uint8_t)map.codepage;
+    cond.cond_type = NDX_COND_QUERY;
+    cond.query = query;
+    memset(&result, 0, sizeof result);
+    result.res_type = NDX_RESULT_HANDLE;
+    result.res_dataform = 1;
+    char what[8300];
+    index_path(&ref, what, sizeof what);
+    NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, NULL, NULL, NULL, &result, &st);
+    if (st.retcode != 0) {
+        engine_failure("search", what, &st);
+        status = EXIT_FAILED;
+    } else {
+        NDXsearchIndex_OpenResult(result.res_handle, NULL, &st);
+        const int32_t shown = o.limit > 0 && o.limit < result.result_docnum ? (int32_t)o.limit : result.result_docnum;
+        for (int32_t i = 0; i < shown && st.retcode == 0; ++i) {
+            NDXOcc *occ = NULL;
+            int32_t n = 0;
+            NDXsearchIndex_LookResult_Doc(result.res_handle, i, &occ, &n, NULL, NULL, &st);
+            if (st.retcode == 0 && n > 0) show_document(&o, &map, occ, n);
+        }
+        if (st.retcode != 0) {
+            engine_failure("search", what, &st);
+            status = EXIT_FAILED;
+        }
+        if (!o.json) {
+            printf("%d document%s, %d occurrence%s", (int)result.result_docnum, result.result_docnum == 1 ? "" : "s",
+                   (int)result.result_occnum, result.result_occnum == 1 ? "" : "s");
+            if (shown < result.result_docnum) printf(" (%d shown)", (int)shown);
+            putchar('\n');
+        }
+        NDXsearchIndex_CloseResult(result.res_handle, NULL, &st);
+        NDXsearchIndex_ReleaseResult(result.res_handle, &st);
+    }
+    free(query);
+    docmap_free(&map);
+    return status;
+}
+
+/* ---- info -------------------------------------------------------------- */
+
+static const char info_help[] =
+    "Usage: ndx info NAME [OPTION]...\n"
+    "Shows the code page, gram length, word rule, case folding, document counts\n"
+    "and size on disk of index NAME.\n"
+    "\n"
+    "  --dir DIR   directory that holds the index (default: .)\n"
+    "  --help      show this help\n";
+
+/* Bytes of the regular files below path; -1 when it cannot be read. */
+static long long tree_size(const char *path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode)) return S_ISREG(st.st_mode) ? (long long)st.st_size : 0;
+    DIR *d = opendir(path);
+    if (d == NULL) return -1;
+    long long total = 0;
+    struct dirent *e;
+    while ((e = readdir(d)) != NULL) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        char child[PATH_MAX];
+        if ((size_t)snprintf(child, sizeof child, "%s/%s", path, e->d_name) >= sizeof child) continue;
+        const long long size = tree_size(child);
+        if (size > 0) total += size;
+    }
+    closedir(d);
+    return total;
+}
+
+int cmd_info(int argc, char **argv) {
+    static const struct option options[] = {
+        {"dir", required_argument, NULL, OPT_DIR},
+        {"help", no_argument, NULL, OPT_HELP},
+        {NULL, 0, NULL, 0},
+    };
+    const char *dir = NULL;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", options, NULL)) != -1) {
+        if (c == OPT_DIR) dir = optarg;
+        else if (c == OPT_HELP) return fputs(info_help, stdout), EXIT_DONE;
+        else if (c == ':') return usage_error("info", "option '%s' needs a value", argv[optind - 1]);
+        else return usage_error("info", "unknown option '%s'", argv[optind - 1]);
+    }
+    if (argc - optind != 1) return usage_error("info", "give the index NAME");
+    IndexRef ref;
+    const int status = index_ref_init(&ref, "info", argv[optind], dir, NULL);
+    if (status != 0) return status;
+    char path[8300];
+    index_path(&ref, path, sizeof path);
+    const long long size = tree_size(path);
+    if (size < 0) return failure("info", "no index %s: %s", display_path(path), strerror(errno));
+    DocMap map;
+    if (load_index_map("info", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    size_t live = 0;
+    for (size_t i = 0; i < map.count; ++i) live += map.docs[i].live ? 1 : 0;
+    printf("index       %s\n", display_path(path));
+    printf("code page   %d (%s)\n", map.codepage, codepage_name(map.codepage));
+    printf("gram length %d\n", map.gram);
+    printf("word rule   %d (%s)\n", map.rule, map.rule ? "letters and digits" : "letters");
+    printf("fold case   %s\n", map.fold_case ? "yes" : "no");
+    printf("documents   %zu (%zu deleted)\n", live, map.count - live);
+    printf("size        %lld bytes (%.2f MB)\n", size, (double)size / 1e6);
+    docmap_free(&map);
+    return EXIT_DONE;
+}

@@ -230,7 +230,7 @@ typedef struct NDXSearchCond {
     const char *query; /* 2, 6: query string */
     uint8_t reserved3[8];
     int32_t struct_num;              /* 3: number of words                          */
-    const NDXStructWord *struct_word; /* 3: the words                               */
+    const NDXStructWord *struct_word; /* 3: the words; with frqfn their hit_count is written */
     const char *struct_order;        /* 3: order expression over the words          */
     const char *frqfn;               /* 3: optional frequency file path             */
     uint8_t reserved4[8];

@@ -253,12 +253,35 @@ TEST_F(RankTest, WordScoresFollowDocumentFrequencyAndWeights) {
     // Without IDF every found word scores 0.35 + 0.65.
     EXPECT_NEAR(ranked(query("dog"), rankInfo(NDX_RANK_WEIGHTS))[0].score, 1.0, 1e-6);
 
+    // NOT: the absent second operand counts as 1 - 0.
+    const std::vector<RankedDoc> without = ranked(query("cat - dog"), rankInfo(NDX_RANK_IDF));
+    ASSERT_EQ(docnos(without), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_NEAR(without[0].score, 0.99 * (every + 1.0) / 2 + 0.01 * every, 1e-6);
+
     // OR: 0.01 A + 0.99 MAX with weights: dog (weight 300) counts more than bird (100).
     const std::vector<NDXStructWord> words = {word("dog", 300), word("bird")};
     const std::vector<RankedDoc> either = ranked(structCond(words, "1 + 2"), rankInfo(NDX_RANK_WEIGHTS));
     ASSERT_EQ(docnos(either), (std::vector<int32_t>{1, 4}));
     EXPECT_NEAR(either[0].score, 0.01 * (1.0 / (1.0 + 1.0 / 3)) + 0.99, 1e-5);
     EXPECT_NEAR(either[1].score, 0.01 * ((1.0 / 3) / (1.0 + 1.0 / 3)) + 0.99 / 3, 1e-5);
+}
+
+TEST_F(RankTest, TermFrequencyScoreUsesTheDocumentsLastRecord) {
+    buildText({{1, "cat dog cat"}});
+    NDXRankInfo r = rankInfo(NDX_RANK_TF);
+    NDXResult res = search(query("cat"), &r);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    NDXsearchIndex_OpenResult(res.res_handle, nullptr, &st_);
+    NDXOcc *occ = nullptr;
+    int32_t n = 0;
+    float score = 0;
+    NDXsearchIndex_LookResult_Doc(res.res_handle, 0, &occ, &n, &score, nullptr, &st_);
+    ASSERT_EQ(n, 2);
+    const double last_end = occ[1].position + occ[1].length;
+    const double t = 2.0;  // two exact occurrences of quality 100, times 0.01
+    const double k = 0.3 * (last_end + 1024) / 1024;
+    EXPECT_NEAR(score, 0.35 + 0.65 * (0.3 + 0.7 * t / (k + t)), 1e-6);
+    NDXsearchIndex_ReleaseResult(res.res_handle, &st_);
 }
 
 TEST_F(RankTest, ModeFLetsAnAndMatchOnPartOfItsOperands) {
@@ -382,6 +405,26 @@ TEST_F(RankTest, FrequencyFileFailures) {
         EXPECT_EQ(st_.errcode, 705);
         EXPECT_STREQ(st_.errfname1, "FREQUENCY_FILE");
     }
+}
+
+TEST_F(RankTest, OlderStructSearchWritesResultAndFrequenciesInOutpath) {
+    buildText({{1, "cat"}, {2, "dog"}, {3, "cat cat"}});
+    std::vector<NDXStructWord> words = {word("cat")};
+    int32_t docs = 0;
+    int32_t occs = 0;
+    NDXsearch(1, words.data(), "1", "ix", out_.c_str(), "res.bin", "frq.bin", dir_.path().c_str(), kPage, nullptr, 0,
+              nullptr, &docs, &occs, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    EXPECT_EQ(docs, 2);
+    EXPECT_EQ(fileBytes(dir_.file("res.bin")).size(), 3u * 16);
+    EXPECT_EQ(fileBytes(dir_.file("frq.bin")).size(), 2 * (20u + 8));
+    EXPECT_EQ(words[0].hit_count, 3);
+    // Ranking and frequencies exclude each other.
+    NDXRankInfo r = rankInfo(NDX_RANK_IDF);
+    NDXsearch(1, words.data(), "1", "ix", out_.c_str(), "res.bin", "frq.bin", dir_.path().c_str(), kPage, &r, 0,
+              nullptr, &docs, &occs, &st_);
+    EXPECT_EQ(st_.retcode, 2);
+    EXPECT_EQ(st_.errcode, 116);
 }
 
 }  // namespace

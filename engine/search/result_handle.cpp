@@ -35,7 +35,7 @@ void requireOpened(const ResultHandle *h, int32_t errcode) {
 // work file past it.
 void readRecords(ResultHandle &h, int32_t first, int32_t count, NDXOcc *out, int32_t errcode) {
     const int32_t from_memory = std::clamp(h.inMemory() - first, 0, count);
-    std::copy_n(h.records.begin() + first, from_memory, out);
+    if (from_memory > 0) std::copy_n(h.records.begin() + first, from_memory, out);
     const int32_t from_file = count - from_memory;
     if (from_file == 0) return;
     const int64_t offset = static_cast<int64_t>(first + from_memory - h.inMemory()) * static_cast<int64_t>(kRecordSize);

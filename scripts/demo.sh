@@ -45,6 +45,9 @@ section "Boolean queries: AND (*), OR (+), NOT (-)"
 show search "$indexes/en" 'fox * (dog + wall)'
 show search "$indexes/en" 'river - storm'
 
+section "Ranked by score (term frequency, inverse document frequency)"
+show search "$indexes/en" 'river + heron' --rank
+
 section "Japanese through character grams: the same query in Shift-JIS and UTF-8 indexes"
 show search "$indexes/ja-sjis" '青鷺'
 show search "$indexes/ja-utf8" '青鷺'

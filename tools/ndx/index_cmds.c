@@ -286,29 +286,6 @@ static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o
     return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
 }
 
-int cmd_create(int argc, char **argv) {
-    const char *cmd = "create";
-    BuildOptions o;
-    const int parsed = parse_build_options(cmd, argc, argv, &o, 1, create_help);
-    if (parsed >= 0) return parsed;
-    if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
-    IndexRef ref;
-    int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
-    if (status != 0) return status;
-    PathList files = {0};
-    const size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
-    DocMap map;
-    memset(&map, 0, sizeof map);
-    map.codepage = o.codepage;
-    map.gram = (int)o.gram;
-    map.rule = (int)o.rule;
-    map.fold_case = o.fold_case;
-    status = run_build(cmd, &ref, &o, 'N', &map, &files, skipped);
-    docmap_free(&map);
-    path_list_free(&files);
-    return status;
-}
-
 /* ---- add --------------------------------------------------------------- */
 
 static const char add_help[] =
@@ -342,25 +319,38 @@ static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
     return dropped;
 }
 
-int cmd_add(int argc, char **argv) {
-    const char *cmd = "add";
+/* create (a new map with the options' attributes) and add (the index's map). */
+static int build_command(int argc, char **argv, int creating) {
+    const char *cmd = creating ? "create" : "add";
     BuildOptions o;
-    const int parsed = parse_build_options(cmd, argc, argv, &o, 0, add_help);
+    const int parsed = parse_build_options(cmd, argc, argv, &o, creating, creating ? create_help : add_help);
     if (parsed >= 0) return parsed;
     if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
     IndexRef ref;
     int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
     if (status != 0) return status;
     DocMap map;
-    if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    memset(&map, 0, sizeof map);
+    if (creating) {
+        map.codepage = o.codepage;
+        map.gram = (int)o.gram;
+        map.rule = (int)o.rule;
+        map.fold_case = o.fold_case;
+    } else if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) {
+        return EXIT_FAILED;
+    }
     PathList files = {0};
     size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
-    skipped += drop_indexed(cmd, &files, &map);
-    status = run_build(cmd, &ref, &o, 'A', &map, &files, skipped);
+    if (!creating) skipped += drop_indexed(cmd, &files, &map);
+    status = run_build(cmd, &ref, &o, creating ? 'N' : 'A', &map, &files, skipped);
     docmap_free(&map);
     path_list_free(&files);
     return status;
 }
+
+int cmd_create(int argc, char **argv) { return build_command(argc, argv, 1); }
+
+int cmd_add(int argc, char **argv) { return build_command(argc, argv, 0); }
 
 /* ---- delete ------------------------------------------------------------ */
 

@@ -12,6 +12,8 @@
 #include "search/backref_file.h"
 #include "search/condition.h"
 #include "search/frequency_file.h"
+#include "search/item_lookup.h"
+#include "search/mask_pattern.h"
 #include "search/operator_tree.h"
 #include "search/parser.h"
 #include "search/rank_selection.h"
@@ -20,7 +22,9 @@
 #include "search/result_writer.h"
 #include "search/search_run_errcodes.h"
 #include "search/word_lookup.h"
+#include "text/code_page.h"
 #include "text/normalize.h"
+#include "text/page_routines.h"
 
 namespace ndx {
 
@@ -86,40 +90,11 @@ std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_fol
     return word;
 }
 
-// True when the word holds one of its mask characters: such a word is a
-// pattern, which this build does not expand, so it must not be looked up
-// as a plain word.
-bool containsMaskChar(const TermInfo &t, int codepage) {
-    const std::size_t width = charWidth(codepage);
-    const std::vector<uint8_t> word = prepareWord(t, codepage, false, static_cast<int>(width));
-    for (const char mask : t.mask) {
-        if (mask == 0) continue;
-        const uint8_t byte = static_cast<uint8_t>(mask);
-        std::vector<uint8_t> normalized(8);
-        OutputArea area{normalized.data(), normalized.size()};
-        if (normalizeText(codepage, {&byte, 1}, 0, area) != RoutineResult::kOk || area.length != width) continue;
-        normalized.resize(width);
-        // The word was folded like this when its case does not count.
-        if (t.casesens != 'C') foldWordCase(normalized, static_cast<int>(width));
-        for (std::size_t at = 0; at + width <= word.size(); at += width) {
-            if (std::equal(normalized.begin(), normalized.end(), word.begin() + static_cast<std::ptrdiff_t>(at))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The parts of the search this build does not carry out yet.
-void refuseUnsupported(const Tree &tree, const NDXSearchCond &cond) {
+void refuseUnsupported(const Tree &tree) {
     for (const TermInfo *t : tree.terms) {
-        const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
-                              (t->kind == term_kind::kBackref && !t->item);
-        if (!searched) fail(kNotSupported, errcode::kSearchTermKind);
-        if (t->kind != term_kind::kWord) continue;
-        if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
-        if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
-        if (containsMaskChar(*t, cond.codepage)) fail(kNotSupported, errcode::kSearchMasks);
+        const bool fuzzy = t->kind == term_kind::kWord || t->kind == term_kind::kCharItem;
+        if (fuzzy && t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
     }
 }
 
@@ -298,29 +273,42 @@ public:
     }
 
     // Returns false when a limit stopped the search.
-    bool half(OpenHalf &half) {
+    // text and items: the halves of the full-text and item parts searched
+    // together (either may be absent, not both).
+    bool half(OpenHalf *text, OpenHalf *items) {
+        OpenHalf &half = text != nullptr ? *text : *items;
+        for (const OpenHalf *part : {text, items}) {
+            if (part != nullptr && part->primary.header.codepage != cond_.codepage) fail(kCodePageError, 1606);
+        }
         const KeyFileHeader &h = half.primary.header;
-        if (h.codepage != cond_.codepage) fail(kCodePageError, 1606);
         std::vector<HitList> hits;
         for (const TermInfo *t : tree_.terms) {
             if (t->kind == term_kind::kWholeDoc) {
                 hits.push_back(wholeDocuments(half));
                 continue;
             }
+            if (t->item) {
+                hits.push_back(items != nullptr ? itemHits(hits.size(), *t, *items) : HitList{});
+                continue;
+            }
             if (t->kind == term_kind::kBackref) {
                 hits.push_back(backrefInHalf(hits.size(), half));
                 continue;
             }
+            if (text == nullptr) {
+                hits.emplace_back();
+                continue;
+            }
             const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
-            LookupOutcome found = lookupWord(half, word, t->casesens != 'C');
-            if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
-            hits.push_back(restrictHits(std::move(found.hits), *t, half));
+            const LookupOptions options = optionsOf(*t, h, word);
+            hits.push_back(restrictHits(noted(lookupWord(half, word, t->casesens != 'C', options)), *t, half));
         }
         std::vector<int32_t> half_docs(hits.size());
         for (std::size_t k = 0; k < hits.size(); ++k) half_docs[k] = static_cast<int32_t>(hits[k].size());
         for (std::size_t k = 0; k < hits.size(); ++k) word_docs_[k] += half_docs[k];
         if (rank_) rank_->scorer.startHalf(half_docs, static_cast<int32_t>(wholeDocuments(half).size()));
         if (frequencies_ != nullptr) values_.emplace(half);
+        items_ = items;
         return evaluate(half, hits);
     }
 
@@ -359,6 +347,35 @@ public:
     }
 
 private:
+    // word: the prepared word (W terms).
+    LookupOptions optionsOf(const TermInfo &t, const KeyFileHeader &h, std::span<const uint8_t> word = {}) const {
+        LookupOptions options;
+        options.masks = normalizedMasks(t, cond_.codepage, t.casesens != 'C' || (h.disable & 0x01) != 0);
+        options.mask_limit = cond_.mask_limit;
+        options.stemming = t.kind == term_kind::kWord && t.stemming == 1;
+        if (t.kind == term_kind::kWord && codePageInfo(cond_.codepage).joins_hangul) {
+            options.hangul = hangulSearchVariants(cond_.codepage, word);
+            options.word_start = t.start_option == 'S';
+        }
+        return options;
+    }
+
+    // The hits of a lookup; what it met is noted in retrieve_status.
+    HitList noted(LookupOutcome found) {
+        if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
+        if (found.cut_short) notes_.retrieve_status |= NDX_RETRIEVE_CUT_SHORT;
+        return std::move(found.hits);
+    }
+
+    HitList itemHits(std::size_t k, const TermInfo &t, OpenHalf &items) {
+        if (t.kind == term_kind::kBackref) return backrefInHalf(k, items);
+        return noted(lookupItem(items, t, cond_.codepage, optionsOf(t, items.primary.header)));
+    }
+
+    bool deleted(const OpenHalf &half, int32_t docno) const {
+        return half.deleted.contains(docno) || (items_ != nullptr && items_->deleted.contains(docno));
+    }
+
     // The documents of term k's result file that the half holds. The file
     // is read once per search.
     HitList backrefInHalf(std::size_t k, OpenHalf &half) {
@@ -403,7 +420,7 @@ private:
                 at[k] = on ? &hits[k][cursor[k]] : nullptr;
             }
             wanted = docno + 1;
-            if (!inScope(docno) || half.deleted.contains(docno)) continue;
+            if (!inScope(docno) || deleted(half, docno)) continue;
             std::optional<std::vector<Rec>> recs = evaluator.root(docno);
             if (!recs || recs->empty()) continue;
             if (limitReached()) {
@@ -513,6 +530,7 @@ private:
     std::map<int32_t, int32_t> hit_totals_;  // by element number
     int32_t found_docs_ = 0;
     int32_t found_occs_ = 0;
+    const OpenHalf *items_ = nullptr;
 };
 
 // The ranking settings of the call, checked; none without a ranking record.
@@ -539,8 +557,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     optimizePostfix(pc.postfix);
     const Tree tree = buildTree(pc.postfix);
     checkResult(*resp, cond);
-    refuseUnsupported(tree, cond);
-    if (pc.parts.items) fail(kNotSupported, errcode::kSearchTermKind);
+    refuseUnsupported(tree);
     ResultWriter writer(*resp, call.outdir);
     std::optional<FrequencyFile> frequencies;
     if (hasFrequencyFile(cond)) frequencies.emplace(cond.frqfn);
@@ -548,15 +565,21 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     if (!scopeIsEmpty(cond)) {
         SearchHandle own;
         SearchHandle &h = handle != nullptr ? *handle : own;
-        std::optional<IndexReader> reader;
+        std::optional<IndexReader> text;
+        std::optional<IndexReader> items;
         try {
-            reader.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
+            if (pc.parts.words || !pc.parts.items) {
+                text.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
+            }
+            if (pc.parts.items) items.emplace(IndexReader::open(call.idxname, call.idxdir, kItemPart, &h.cache));
         } catch (const CNdxException &e) {
             if (e.status().retcode == kIndexMissing) writer.finish(*resp);
             throw;
         }
-        if (search.half(reader->mainHalf()) && reader->supplementaryHalf() != nullptr) {
-            search.half(*reader->supplementaryHalf());
+        const auto main = [](std::optional<IndexReader> &r) { return r ? &r->mainHalf() : nullptr; };
+        const auto supp = [](std::optional<IndexReader> &r) { return r ? r->supplementaryHalf() : nullptr; };
+        if (search.half(main(text), main(items)) && (supp(text) != nullptr || supp(items) != nullptr)) {
+            search.half(supp(text), supp(items));
         }
     }
     search.wordCounts();

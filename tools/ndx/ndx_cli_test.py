@@ -98,7 +98,8 @@ def main():
 
         # search: documents in sorted order from 0: a=0, b=1, c=2, d=3.
         cases = [("fox", [0, 2]), ("lazy", [0, 1]), ('"lazy dog"', [0]), ("brown * fox", [0, 2]),
-                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", [])]
+                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", []),
+                 ("f?x", [0, 2]), ("bro*", [0, 2]), ("jumping%STEM", [0]), ("tail%STEM", [2])]
         for query, expected in cases:
             found = search_json(tmp, query)
             check(f"search {query}", doc_numbers(found) == expected, f"{doc_numbers(found)} != {expected}")

@@ -89,8 +89,11 @@ static void make_snippet(Snippet *s, int codepage, const char *text, size_t len,
     while (line > 0 && text[line - 1] != '\n') --line;
     size_t line_end = hit;
     while (line_end < len && text[line_end] != '\n') ++line_end;
-    const size_t from = char_start_at(codepage, text, line, hit > line + SNIPPET_BEFORE ? hit - SNIPPET_BEFORE : line,
+    size_t from = char_start_at(codepage, text, line, hit > line + SNIPPET_BEFORE ? hit - SNIPPET_BEFORE : line,
                                       line_end);
+    /* Start after a blank when there is one before the hit, not inside a word. */
+    const void *blank = from > line ? memchr(text + from, ' ', hit - from) : NULL;
+    if (blank != NULL) from = (size_t)((const char *)blank - text) + 1;
     size_t to = line_end;
     if (to - from > SNIPPET_BYTES) to = char_start_at(codepage, text, from, from + SNIPPET_BYTES, line_end);
     if ((size_t)hits[first].end > to) to = (size_t)hits[first].end < line_end ? (size_t)hits[first].end : line_end;
@@ -152,6 +155,8 @@ static const char search_help[] =
     "  \"two words\"     the phrase\n"
     "  a * b           both (AND)     a + b   either (OR)     a - b   a but not b\n"
     "  (a + b) * c     grouping\n"
+    "  riv*  h?ron     masks: * any run of characters, ? any one character\n"
+    "  waits%STEM      the word and its inflected forms (wait, waited, ...)\n"
     "The query is taken as UTF-8 and converted to the index's code page.\n"
     "Prints per document its number, file, occurrence count and a snippet with\n"
     "the hits highlighted (in colour on a terminal, in [brackets] otherwise).\n"

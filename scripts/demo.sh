@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project, indexes the bundled sample documents (samples/) with the
 # ndx command and runs a few queries that show what the engine finds: words,
-# a phrase, Boolean queries, and Japanese text in Shift-JIS and UTF-8 found
-# through character grams, each with a highlighted snippet.
+# a phrase, masks, stemming, Boolean queries, a ranked query, and Japanese
+# text in Shift-JIS and UTF-8 found through character grams, each with a
+# highlighted snippet.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -41,9 +42,19 @@ show search "$indexes/en" heron
 section "A phrase"
 show search "$indexes/en" '"stone bridge"'
 
+section "Masks: * stands for any run of characters, ? for any one character"
+show search "$indexes/en" 'riv*'
+show search "$indexes/en" 'h?ron'
+
+section "Stemming: the word and its inflected forms"
+show search "$indexes/en" 'waits%STEM'
+
 section "Boolean queries: AND (*), OR (+), NOT (-)"
 show search "$indexes/en" 'fox * (dog + wall)'
 show search "$indexes/en" 'river - storm'
+
+section "Ranked by score (term frequency, inverse document frequency)"
+show search "$indexes/en" 'river + heron' --rank
 
 section "Japanese through character grams: the same query in Shift-JIS and UTF-8 indexes"
 show search "$indexes/ja-sjis" '青鷺'

@@ -244,6 +244,53 @@ typedef struct NDXSearchCond {
     uint8_t reserved6[48];
 } NDXSearchCond;
 
+/*
+ * Ranking. A search given an NDXRankInfo scores every matching document,
+ * orders the documents by the caller's priority (when a priority record is
+ * given), then by score, then by ascending document number, and delivers
+ * only the best rankcount of them, in that order.
+ */
+
+/* Bits of NDXRankInfo.weight_option. */
+#define NDX_RANK_WEIGHTS 0x01   /* use the words' weights           */
+#define NDX_RANK_TF 0x10        /* use term frequency               */
+#define NDX_RANK_IDF 0x20       /* use inverse document frequency   */
+#define NDX_RANK_PRIORITY_BITS 0xCE /* accepted only with a priority record */
+
+/* One delivered document of a ranked search. 20 bytes. */
+typedef struct NDXRankDoc {
+    int32_t docno;
+    int32_t reserved;   /* 0 */
+    float score;
+    int32_t occ_index;  /* index of the document's first record in the result */
+    int32_t occ_count;  /* number of the document's records                   */
+} NDXRankDoc;
+
+NDX_STATIC_ASSERT(sizeof(NDXRankDoc) == 20, "NDXRankDoc is 20 bytes");
+
+/* Returns the priority of a document; higher ranks first. */
+typedef int32_t (*NDXRankPriorityFunc)(int32_t docno, void *user_data);
+
+/* Bits of NDXRankPriority.flags. */
+#define NDX_PRIORITY_COMPLEMENT 0x80 /* use ~priority: reverses the order */
+
+typedef struct NDXRankPriority {
+    NDXRankPriorityFunc callback;
+    void *user_data;
+    uint8_t flags;
+    uint8_t reserved[23];
+} NDXRankPriority;
+
+typedef struct NDXRankInfo {
+    int32_t rankcount;     /* best documents kept; 0 all; negative fails       */
+    NDXRankDoc *rankdoc;   /* optional output of rankcount entries (rankcount > 0) */
+    uint8_t weight_option; /* NDX_RANK_* bits                                   */
+    char howto_operate;    /* default operator mode: 'S' or 'F'; 0 counts as 'S' */
+    uint8_t reserved1[2];
+    const NDXRankPriority *priority; /* optional */
+    uint8_t reserved2[16];
+} NDXRankInfo;
+
 /* The buffer of converted conditions; owned by the library. */
 typedef struct NDXCondHandle {
     void *buffer;
@@ -273,11 +320,13 @@ NDX_EXPORT void NDXconvertSearchCond_Mix(NDXCondHandle **hdlpp, NDXSearchCond co
  * Runs one search condition against one index. The result goes to a file
  * (res_type 1 or 4), into an in-memory result handle (2) or is only
  * counted (-1). *search_handle_ptr, when given, keeps read buffers between
- * searches of any index until NDXsearchIndex_Release. rinfp, rsv_ptr1 and
- * rsv_ptr2 must be NULL here (ranking is not offered by this build).
+ * searches of any index until NDXsearchIndex_Release. rinfp (optional)
+ * ranks the result; rsv_ptr1 and rsv_ptr2 must be NULL. A struct condition
+ * (3) with frqfn writes the frequency file and each word's occurrences in
+ * the result into its hit_count.
  */
 NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *idxname, const char *idxdir, const char *outdir,
-                               NDXSearchCond cond, const void *rinfp, const void *rsv_ptr1, const void *rsv_ptr2,
+                               NDXSearchCond cond, const NDXRankInfo *rinfp, const void *rsv_ptr1, const void *rsv_ptr2,
                                NDXResult *resp, NDXStatus *gsp);
 
 /* Frees a search handle and sets *search_handle_ptr to NULL; NULL does nothing. */
@@ -303,13 +352,13 @@ NDX_EXPORT void NDXsearchIndex_ReleaseResult(void *result_handle, NDXStatus *gsp
  */
 NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgword, const char *order, const char *idxname,
                           const char *idxpath, const char *outfn, const char *frqfn, const char *outpath,
-                          uint8_t codepage, const void *rinfp, int32_t discon_count, const void *rsvptr,
+                          uint8_t codepage, const NDXRankInfo *rinfp, int32_t discon_count, const void *rsvptr,
                           int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
 NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption options, const char *idxname, const char *idxpath,
-                                const char *outfn, const char *outpath, uint8_t codepage, const void *rinfp,
+                                const char *outfn, const char *outpath, uint8_t codepage, const NDXRankInfo *rinfp,
                                 int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
 NDX_EXPORT void NDXsearchQuery(const char *query, const char *idxname, const char *idxpath, const char *outfn,
-                               const char *outpath, uint8_t codepage, const void *rinfp, int32_t discon_count,
+                               const char *outpath, uint8_t codepage, const NDXRankInfo *rinfp, int32_t discon_count,
                                int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp);
 NDX_EXPORT void NDXitemSearch(int32_t item_num, const NDXItemCond *item, const char *order, const void *rsvptr,
                               const char *idxname, const char *idxpath, const char *outfn, const char *outpath,

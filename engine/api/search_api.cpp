@@ -49,17 +49,28 @@ constexpr int32_t kEndOfResult = 123;
 
 ndx::ResultHandle *resultOf(void *h) { return static_cast<ndx::ResultHandle *>(h); }
 
+// The ranking record's members, when there is one.
+void traceRankInfo(const NDXRankInfo *rinfp) {
+    ndx::trace::pointer("rinfp", rinfp);
+    if (rinfp == nullptr) return;
+    ndx::trace::param("rinfp->rankcount", &rinfp->rankcount, sizeof rinfp->rankcount);
+    ndx::trace::pointer("rinfp->rankdoc", rinfp->rankdoc);
+    ndx::trace::param("rinfp->weight_option", &rinfp->weight_option, sizeof rinfp->weight_option);
+    ndx::trace::param("rinfp->howto_operate", &rinfp->howto_operate, sizeof rinfp->howto_operate);
+    ndx::trace::pointer("rinfp->priority", rinfp->priority);
+}
+
 // The value of a result read: the cursor on success or at the end of the
 // result, -1 after any other failure.
-int32_t readValue(bool ok, const NDXStatus *gsp, int32_t value, int32_t cursor) {
+int32_t readValue(bool ok, const NDXStatus *gsp, int32_t value, int32_t end_cursor) {
     if (ok) return value;
-    return gsp->retcode == kEndOfResult ? cursor : -1;
+    return gsp != nullptr && gsp->retcode == kEndOfResult ? end_cursor : -1;
 }
 
 }  // namespace
 
 extern "C" NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *idxname, const char *idxdir,
-                                          const char *outdir, NDXSearchCond cond, const void *rinfp,
+                                          const char *outdir, NDXSearchCond cond, const NDXRankInfo *rinfp,
                                           const void *rsv_ptr1, const void *rsv_ptr2, NDXResult *resp,
                                           NDXStatus *gsp) {
     ndx::EntryFrame frame("NDXsearchIndex", gsp, ndx::TraceSwitch::kRefresh);
@@ -68,7 +79,7 @@ extern "C" NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *
     ndx::trace::string("idxdir", idxdir);
     ndx::trace::string("outdir", outdir);
     ndx::traceCondition(cond);
-    ndx::trace::pointer("rinfp", rinfp);
+    traceRankInfo(rinfp);
     ndx::trace::pointer("rsv_ptr1", rsv_ptr1);
     ndx::trace::pointer("rsv_ptr2", rsv_ptr2);
     ndx::trace::pointer("resp", resp);
@@ -117,12 +128,10 @@ extern "C" NDX_EXPORT int32_t NDXsearchIndex_GetResult(void *result_handle, int3
     ndx::trace::pointer("rsv_ptr2", rsv_ptr2);
     int32_t cursor = 0;
     const bool ok = frame.run([&] {
-        ndx::ResultHandle *h = resultOf(result_handle);
-        if (h != nullptr) cursor = h->occ_cursor;
-        cursor = ndx::getResult(h, occ_offset, occnum, occ, rsv_ptr1, rsv_ptr2);
-        if (cursor >= h->total() && occnum > 0) ndx::fail(kEndOfResult, 0);
+        cursor = ndx::getResult(resultOf(result_handle), occ_offset, occnum, occ, rsv_ptr1, rsv_ptr2);
     });
-    return readValue(ok, gsp, cursor, cursor);
+    const ndx::ResultHandle *h = resultOf(result_handle);
+    return readValue(ok, gsp, cursor, h != nullptr ? h->occ_cursor : -1);
 }
 
 extern "C" NDX_EXPORT int32_t NDXsearchIndex_LookResult_Doc(void *result_handle, int32_t doc_offset, NDXOcc **occ,
@@ -134,9 +143,7 @@ extern "C" NDX_EXPORT int32_t NDXsearchIndex_LookResult_Doc(void *result_handle,
     ndx::trace::pointer("rsv_ptr1", rsv_ptr1);
     int32_t cursor = 0;
     const bool ok = frame.run([&] {
-        ndx::ResultHandle *h = resultOf(result_handle);
-        if (h != nullptr) cursor = h->doc_cursor;
-        cursor = ndx::lookResultDoc(h, doc_offset, occ, occnum, score, rsv_ptr1);
+        cursor = ndx::lookResultDoc(resultOf(result_handle), doc_offset, occ, occnum, score, rsv_ptr1);
     });
     const ndx::ResultHandle *h = resultOf(result_handle);
     return readValue(ok, gsp, cursor, h != nullptr ? h->doc_cursor : -1);
@@ -167,7 +174,7 @@ namespace {
 struct OlderSearch {
     NDXSearchCond cond{};
     NDXResult resp{};
-    const void *rinfp = nullptr;
+    const NDXRankInfo *rinfp = nullptr;
     std::vector<NDXStructWord> words;
     std::string order;
     std::string frqfn;
@@ -202,8 +209,8 @@ void requireNullReserved(const void *p, int32_t errcode) {
 
 extern "C" NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgword, const char *order,
                                      const char *idxname, const char *idxpath, const char *outfn, const char *frqfn,
-                                     const char *outpath, uint8_t codepage, const void *rinfp, int32_t discon_count,
-                                     const void *rsvptr, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp) {
+                                     const char *outpath, uint8_t codepage, const NDXRankInfo *rinfp,
+                                     int32_t discon_count, const void *rsvptr, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
         requireNullReserved(rsvptr, 1086);
         s.resp = ndx::olderResult(outfn, outpath, 1614, 1615);
@@ -225,7 +232,7 @@ extern "C" NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgwo
 
 extern "C" NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption options, const char *idxname,
                                            const char *idxpath, const char *outfn, const char *outpath,
-                                           uint8_t codepage, const void *rinfp, int32_t *ansdocnum,
+                                           uint8_t codepage, const NDXRankInfo *rinfp, int32_t *ansdocnum,
                                            int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsimpleSearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
         s.resp = ndx::olderResult(outfn, outpath, 1612, 1613);
@@ -239,7 +246,7 @@ extern "C" NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption op
 
 extern "C" NDX_EXPORT void NDXsearchQuery(const char *query, const char *idxname, const char *idxpath,
                                           const char *outfn, const char *outpath, uint8_t codepage,
-                                          const void *rinfp, int32_t discon_count, int32_t *ansdocnum,
+                                          const NDXRankInfo *rinfp, int32_t discon_count, int32_t *ansdocnum,
                                           int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsearchQuery", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
         s.resp = ndx::olderResult(outfn, outpath, 1610, 1611);

@@ -1,5 +1,6 @@
 #include "search/hitinfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -147,6 +148,10 @@ void getHitinfo(const HitinfoCall &c) {
     checkCall(c);
     const std::span<const NDXOcc> occs(c.occs, static_cast<std::size_t>(c.occnum));
     const WordRule rule = unitKindOf(occs);
+    if (c.doclen == 0) {
+        std::fill_n(c.hitinfo, c.occnum, NDXHitinfo{kUnset, kUnset});
+        return;
+    }
     const std::span<const uint8_t> text(reinterpret_cast<const uint8_t *>(c.docmp), static_cast<std::size_t>(c.doclen));
     const TextDescriptor descriptor = textDescriptor(c.codepage);
     const std::vector<std::size_t> starts = sourceCharStarts(c.codepage, text, descriptor.line_feed);

@@ -12,9 +12,9 @@ namespace {
 constexpr int32_t kResultOpen = 103;
 }  // namespace
 
-ResultWriter::ResultWriter(const NDXResult &resp)
+ResultWriter::ResultWriter(const NDXResult &resp, const char *outdir)
     : type_(resp.res_type), dataform_(resp.res_dataform), path_(resp.res_fname) {
-    if (type_ == NDX_RESULT_HANDLE) handle_ = std::make_unique<ResultHandle>();
+    if (type_ == NDX_RESULT_HANDLE) handle_ = std::make_unique<ResultHandleBuilder>(outdir, resp.res_handle_memory);
     if (type_ != NDX_RESULT_FILE && type_ != NDX_RESULT_FILE_HEADER) return;
     file_ = std::fopen(path_.c_str(), "wb+");
     if (file_ == nullptr) failFile(kOpenError, kResultOpen, path_, errno);
@@ -51,13 +51,17 @@ void ResultWriter::add(std::span<const NDXOcc> records) {
     ++docs_;
     occs_ += static_cast<int32_t>(records.size());
     if (handle_) {
-        handle_->doc_starts.push_back(handle_->total());
-        handle_->records.insert(handle_->records.end(), records.begin(), records.end());
+        handle_->add(records);
     } else if (file_ != nullptr && type_ == NDX_RESULT_FILE_HEADER && dataform_ == 2) {
         write(&docno, sizeof docno);
     } else if (file_ != nullptr) {
         write(records.data(), records.size_bytes());
     }
+}
+
+void ResultWriter::addRanked(std::span<const NDXOcc> records, float score) {
+    add(records);
+    if (handle_ && !records.empty()) handle_->addScore(score);
 }
 
 void ResultWriter::finish(NDXResult &resp) {
@@ -71,7 +75,7 @@ void ResultWriter::finish(NDXResult &resp) {
         file_ = nullptr;
         if (rc != 0) failFile(kWriteError, errcode::kSearchResultWrite, path_, errno);
     }
-    if (handle_) resp.res_handle = handle_.release();
+    if (handle_) resp.res_handle = handle_->finish().release();
     resp.result_docnum = docs_;
     resp.result_occnum = occs_;
     resp.res_flags = static_cast<uint8_t>((resp.res_flags & 0x7F) | order);

@@ -11,7 +11,7 @@
 //   | 13     | 115  | zero                                                 |
 //   written with the marker and flag 0x40 at creation and rewritten with
 //   the counts and flag 0x80 at the end; integers in host order;
-// - an in-memory result handle (type 2);
+// - an in-memory result handle (type 2, see result_handle.h);
 // - counts only (type -1).
 #ifndef NDX_SEARCH_RESULT_WRITER_H
 #define NDX_SEARCH_RESULT_WRITER_H
@@ -35,13 +35,17 @@ inline constexpr uint8_t kResultFlagAscending = 0x80;
 class ResultWriter {
 public:
     // Creates the result file of types 1 and 4 (open error 3 on its path).
-    explicit ResultWriter(const NDXResult &resp);
+    // outdir (may be null) receives the work file of a type-2 result that
+    // outgrows its memory.
+    ResultWriter(const NDXResult &resp, const char *outdir);
     ~ResultWriter();
     ResultWriter(const ResultWriter &) = delete;
     ResultWriter &operator=(const ResultWriter &) = delete;
 
     // One document's records, all of the same document.
     void add(std::span<const NDXOcc> records);
+    // The same for a ranked result: an in-memory result keeps the score.
+    void addRanked(std::span<const NDXOcc> records, float score);
     int32_t documents() const { return docs_; }
     int32_t occurrences() const { return occs_; }
 
@@ -57,7 +61,7 @@ private:
     char dataform_;
     std::string path_;
     std::FILE *file_ = nullptr;
-    std::unique_ptr<ResultHandle> handle_;
+    std::unique_ptr<ResultHandleBuilder> handle_;
     int32_t docs_ = 0;
     int32_t occs_ = 0;
     int32_t last_doc_ = -1;

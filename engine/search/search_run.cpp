@@ -4,18 +4,27 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "build/stop_words.h"
 #include "frame/status.h"
 #include "search/backref_file.h"
 #include "search/condition.h"
+#include "search/frequency_file.h"
+#include "search/item_lookup.h"
+#include "search/mask_pattern.h"
+#include "search/operator_tree.h"
 #include "search/parser.h"
+#include "search/rank_selection.h"
+#include "search/ranking.h"
 #include "search/restriction.h"
 #include "search/result_writer.h"
 #include "search/search_run_errcodes.h"
 #include "search/word_lookup.h"
+#include "text/code_page.h"
 #include "text/normalize.h"
+#include "text/page_routines.h"
 
 namespace ndx {
 
@@ -25,43 +34,18 @@ constexpr std::size_t kMaxNameLength = 63;
 constexpr std::size_t kMaxDirLength = 127;
 constexpr int32_t kNoDocument = 2147483647;
 constexpr int32_t kWordNormalizeError = 101;
+constexpr std::size_t kMaxFrequencyPath = 223;
 
-// An operand reference: a term index (>= 0) or a node index n as -(n + 1).
-using OperandRef = int32_t;
-
-struct Node {
-    char op;
-    int16_t dlmno;
-    std::vector<OperandRef> operands;
-};
-
-struct Tree {
-    std::vector<const TermInfo *> terms;
-    std::vector<Node> nodes;  // the root is the last one
-};
-
-Tree buildTree(const std::vector<PostfixEntry> &postfix) {
-    Tree t;
-    std::vector<OperandRef> stack;
-    for (const PostfixEntry &e : postfix) {
-        if (e.type == kTokTerm) {
-            stack.push_back(static_cast<OperandRef>(t.terms.size()));
-            t.terms.push_back(&e.term);
-        } else if (isOperatorType(e.type)) {
-            if (e.arity < 1 || static_cast<std::size_t>(e.arity) > stack.size()) fail(kUnexpectedError, 1068);
-            Node n{e.op.op, e.op.op_dlmno, {}};
-            n.operands.assign(stack.end() - e.arity, stack.end());
-            stack.resize(stack.size() - static_cast<std::size_t>(e.arity));
-            t.nodes.push_back(std::move(n));
-            stack.push_back(-static_cast<OperandRef>(t.nodes.size()));
-        }
-    }
-    if (stack.size() != 1 || t.nodes.empty()) fail(kUnexpectedError, 1068);
-    return t;
+bool hasFrequencyFile(const NDXSearchCond &cond) {
+    return cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr;
 }
 
 void checkCall(const SearchCall &call, const NDXSearchCond &cond) {
     checkConditionReserved(cond);
+    if (call.rinfp != nullptr) {
+        checkRankReserved(*call.rinfp);
+        if (cond.cond_type == NDX_COND_ITEM) fail(kParameterError, 1604);
+    }
     if (call.rsv_ptr1 != nullptr || call.rsv_ptr2 != nullptr) fail(kReservedParamNotNull, 1601);
     if (call.idxname == nullptr || call.idxdir == nullptr) fail(kParameterError, 1602);
     if (std::strlen(call.idxname) > kMaxNameLength) fail(kIndexNameError, 1231);
@@ -69,10 +53,9 @@ void checkCall(const SearchCall &call, const NDXSearchCond &cond) {
         (call.outdir != nullptr && std::strlen(call.outdir) > kMaxDirLength)) {
         fail(kNameTooLong, 1232);
     }
-    if (call.rinfp != nullptr && cond.cond_type == NDX_COND_ITEM) fail(kParameterError, 1604);
 }
 
-void checkResult(const NDXResult &resp) {
+void checkResult(const NDXResult &resp, const NDXSearchCond &cond) {
     const char t = resp.res_type;
     if (t != NDX_RESULT_FILE && t != NDX_RESULT_HANDLE && t != NDX_RESULT_FILE_HEADER && t != NDX_RESULT_COUNT) {
         fail(kParameterError, 132);
@@ -82,6 +65,10 @@ void checkResult(const NDXResult &resp) {
         fail(kNameTooLong, 103);
     }
     if (t != NDX_RESULT_COUNT && resp.res_dataform != 1 && resp.res_dataform != 2) fail(kParameterError, 133);
+    if (hasFrequencyFile(cond)) {
+        const std::size_t length = ::strnlen(cond.frqfn, kMaxFrequencyPath + 1);
+        if (length == 0 || length > kMaxFrequencyPath) fail(kNameTooLong, 105);
+    }
 }
 
 // The word in the index's normalized form, folded when asked or when the
@@ -103,42 +90,11 @@ std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_fol
     return word;
 }
 
-// True when the word holds one of its mask characters: such a word is a
-// pattern, which this build does not expand, so it must not be looked up
-// as a plain word.
-bool containsMaskChar(const TermInfo &t, int codepage) {
-    const std::size_t width = charWidth(codepage);
-    const std::vector<uint8_t> word = prepareWord(t, codepage, false, static_cast<int>(width));
-    for (const char mask : t.mask) {
-        if (mask == 0) continue;
-        const uint8_t byte = static_cast<uint8_t>(mask);
-        std::vector<uint8_t> normalized(8);
-        OutputArea area{normalized.data(), normalized.size()};
-        if (normalizeText(codepage, {&byte, 1}, 0, area) != RoutineResult::kOk || area.length != width) continue;
-        normalized.resize(width);
-        // The word was folded like this when its case does not count.
-        if (t.casesens != 'C') foldWordCase(normalized, static_cast<int>(width));
-        for (std::size_t at = 0; at + width <= word.size(); at += width) {
-            if (std::equal(normalized.begin(), normalized.end(), word.begin() + static_cast<std::ptrdiff_t>(at))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The parts of the search this build does not carry out yet.
-void refuseUnsupported(const Tree &tree, const SearchCall &call, const NDXSearchCond &cond) {
-    if (call.rinfp != nullptr) fail(kNotSupported, errcode::kSearchRanking);
-    if (cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr) fail(kNotSupported, errcode::kSearchFrequency);
+void refuseUnsupported(const Tree &tree) {
     for (const TermInfo *t : tree.terms) {
-        const bool searched = t->kind == term_kind::kWord || t->kind == term_kind::kWholeDoc ||
-                              (t->kind == term_kind::kBackref && !t->item);
-        if (!searched) fail(kNotSupported, errcode::kSearchTermKind);
-        if (t->kind != term_kind::kWord) continue;
-        if (t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
-        if (t->stemming == 1) fail(kNotSupported, errcode::kSearchStemming);
-        if (containsMaskChar(*t, cond.codepage)) fail(kNotSupported, errcode::kSearchMasks);
+        const bool fuzzy = t->kind == term_kind::kWord || t->kind == term_kind::kCharItem;
+        if (fuzzy && t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
     }
 }
 
@@ -147,84 +103,100 @@ struct Rec {
     uint16_t length;
 };
 
-// Evaluates the operator tree for one document of one half.
+// Evaluates the operator tree for one document of one half. Mode F (only
+// under ranking) makes an AND present when any operand is, and a
+// within-unit AND present when any of its operands' records was seen.
 class DocumentEvaluator {
 public:
     DocumentEvaluator(const Tree &tree, OpenHalf &half, const std::vector<const DocHits *> &at)
-        : tree_(tree), half_(half), at_(at) {}
+        : tree_(tree), half_(half), at_(at), unit_operands_(tree.nodes.size(), 0) {}
 
     std::optional<std::vector<Rec>> root(int32_t docno) {
         docno_ = docno;
+        std::fill(unit_operands_.begin(), unit_operands_.end(), 0);
         return operand(-static_cast<OperandRef>(tree_.nodes.size()));
     }
 
+    // Per node of the last document: the operands present in the best unit
+    // of a within-unit AND that none held all of, else 0.
+    const std::vector<int32_t> &unitOperands() const { return unit_operands_; }
+
 private:
-    std::optional<std::vector<Rec>> operand(OperandRef ref) {
-        if (ref >= 0) {
+    using Part = std::optional<std::vector<Rec>>;
+
+    Part operand(OperandRef ref) {
+        if (isTermRef(ref)) {
             const DocHits *d = at_[static_cast<std::size_t>(ref)];
             if (d == nullptr) return std::nullopt;
             std::vector<Rec> recs;
             for (const Occurrence &o : d->occs) recs.push_back({o.position, o.length});
             return recs;
         }
-        return node(tree_.nodes[static_cast<std::size_t>(-ref - 1)]);
+        return node(nodeIndexOf(ref));
     }
 
-    std::optional<std::vector<Rec>> node(const Node &n) {
-        std::vector<std::optional<std::vector<Rec>>> parts;
-        for (const OperandRef r : n.operands) parts.push_back(operand(r));
+    static Part joined(std::vector<Part> &parts) {
+        if (std::none_of(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); })) {
+            return std::nullopt;
+        }
         std::vector<Rec> out;
+        for (Part &p : parts) {
+            if (p) out.insert(out.end(), p->begin(), p->end());
+        }
+        return out;
+    }
+
+    Part node(std::size_t index) {
+        const Node &n = tree_.nodes[index];
+        std::vector<Part> parts;
+        for (const OperandRef r : n.operands) parts.push_back(operand(r));
+        const bool any_counts = n.mode == 'F';
         switch (n.op) {
             case op_code::kOr:
-                for (auto &p : parts) {
-                    if (p) out.insert(out.end(), p->begin(), p->end());
-                }
-                if (std::none_of(parts.begin(), parts.end(), [](const auto &p) { return p.has_value(); })) {
-                    return std::nullopt;
-                }
-                return out;
+                return joined(parts);
             case op_code::kNot:
-                if (!parts[0] ||
-                    std::any_of(parts.begin() + 1, parts.end(), [](const auto &p) { return p.has_value(); })) {
+                if (!parts[0] || std::any_of(parts.begin() + 1, parts.end(), [](const Part &p) { return p.has_value(); })) {
                     return std::nullopt;
                 }
                 return parts[0];
             case op_code::kWithin:
-                return withinUnit(n, parts);
+                return withinUnit(index, n, parts);
             default:
-                for (auto &p : parts) {
-                    if (!p) return std::nullopt;
-                    out.insert(out.end(), p->begin(), p->end());
+                if (!any_counts && std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; })) {
+                    return std::nullopt;
                 }
-                return out;
+                return joined(parts);
         }
     }
 
-    // Units of separator n: unit 1 before its first mark, each mark opening the next.
-    std::optional<std::vector<Rec>> withinUnit(const Node &n, std::vector<std::optional<std::vector<Rec>>> &parts) {
-        if (std::any_of(parts.begin(), parts.end(), [](const auto &p) { return !p.has_value(); })) return std::nullopt;
+    // Units of separator n: unit 1 before its first mark, each mark opening
+    // the next. Mode S keeps the records of units holding every operand;
+    // mode F keeps every record and notes the best unit's share.
+    Part withinUnit(std::size_t index, const Node &n, std::vector<Part> &parts) {
+        const bool any_counts = n.mode == 'F';
+        if (!any_counts && std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; })) {
+            return std::nullopt;
+        }
         const std::vector<int32_t> marks = marksOf(n.dlmno);
         const auto unitOf = [&](int32_t pos) {
             return std::upper_bound(marks.begin(), marks.end(), pos) - marks.begin();
         };
-        std::vector<std::ptrdiff_t> common;
+        std::map<std::ptrdiff_t, std::set<std::size_t>> present;  // unit -> operands in it
         for (std::size_t k = 0; k < parts.size(); ++k) {
-            std::vector<std::ptrdiff_t> units;
-            for (const Rec &r : *parts[k]) units.push_back(unitOf(r.position));
-            std::sort(units.begin(), units.end());
-            if (k == 0) {
-                common = units;
-            } else {
-                std::vector<std::ptrdiff_t> both;
-                std::set_intersection(common.begin(), common.end(), units.begin(), units.end(),
-                                      std::back_inserter(both));
-                common = both;
-            }
+            if (!parts[k]) continue;
+            for (const Rec &r : *parts[k]) present[unitOf(r.position)].insert(k);
+        }
+        const auto all = static_cast<int32_t>(parts.size());
+        if (any_counts) {
+            int32_t best = 0;
+            for (const auto &[unit, operands] : present) best = std::max(best, static_cast<int32_t>(operands.size()));
+            unit_operands_[index] = best == all ? 0 : best;
+            return joined(parts);
         }
         std::vector<Rec> out;
-        for (const auto &p : parts) {
+        for (const Part &p : parts) {
             for (const Rec &r : *p) {
-                if (std::binary_search(common.begin(), common.end(), unitOf(r.position))) out.push_back(r);
+                if (static_cast<int32_t>(present[unitOf(r.position)].size()) == all) out.push_back(r);
             }
         }
         if (out.empty()) return std::nullopt;
@@ -247,6 +219,7 @@ private:
     const std::vector<const DocHits *> &at_;
     int32_t docno_ = 0;
     std::map<int16_t, HitList> marks_;
+    std::vector<int32_t> unit_operands_;
 };
 
 // Ascending by position then length; equal records once; a record of
@@ -267,31 +240,75 @@ std::vector<Rec> tidy(std::vector<Rec> recs) {
     return out;
 }
 
+// The first value of each document's entry in the half's document table.
+class DocumentValues {
+public:
+    explicit DocumentValues(OpenHalf &half) : table_(half.primary.keys.readDocumentTable(half.primary.header)) {}
+
+    int32_t of(int32_t docno) const {
+        const auto e = std::lower_bound(table_.begin(), table_.end(), docno,
+                                        [](const DocTableEntry &d, int32_t n) { return d.docno < n; });
+        return e != table_.end() && e->docno == docno ? e->values[0] : 0;
+    }
+
+private:
+    std::vector<DocTableEntry> table_;
+};
+
+// What ranking keeps between the documents of a search.
+struct RankState {
+    RankState(const RankSettings &s, const Tree &tree) : settings(s), scorer(s, tree), selection(s.rankcount) {}
+    const RankSettings &settings;
+    RankScorer scorer;
+    RankSelection selection;
+};
+
 class Search {
 public:
-    Search(const NDXSearchCond &cond, const Tree &tree, NDXResult &resp, ResultWriter &writer, SearchNotes &notes)
-        : cond_(cond), tree_(tree), resp_(resp), writer_(writer), notes_(notes), word_docs_(tree.terms.size(), 0) {}
+    Search(const NDXSearchCond &cond, const Tree &tree, NDXResult &resp, ResultWriter &writer, SearchNotes &notes,
+           const RankSettings *rank, FrequencyFile *frequencies)
+        : cond_(cond), tree_(tree), resp_(resp), writer_(writer), notes_(notes), frequencies_(frequencies),
+          word_docs_(tree.terms.size(), 0) {
+        if (rank != nullptr) rank_.emplace(*rank, tree);
+    }
 
     // Returns false when a limit stopped the search.
-    bool half(OpenHalf &half) {
+    // text and items: the halves of the full-text and item parts searched
+    // together (either may be absent, not both).
+    bool half(OpenHalf *text, OpenHalf *items) {
+        OpenHalf &half = text != nullptr ? *text : *items;
+        for (const OpenHalf *part : {text, items}) {
+            if (part != nullptr && part->primary.header.codepage != cond_.codepage) fail(kCodePageError, 1606);
+        }
         const KeyFileHeader &h = half.primary.header;
-        if (h.codepage != cond_.codepage) fail(kCodePageError, 1606);
         std::vector<HitList> hits;
         for (const TermInfo *t : tree_.terms) {
             if (t->kind == term_kind::kWholeDoc) {
                 hits.push_back(wholeDocuments(half));
                 continue;
             }
+            if (t->item) {
+                hits.push_back(items != nullptr ? itemHits(hits.size(), *t, *items) : HitList{});
+                continue;
+            }
             if (t->kind == term_kind::kBackref) {
                 hits.push_back(backrefInHalf(hits.size(), half));
                 continue;
             }
+            if (text == nullptr) {
+                hits.emplace_back();
+                continue;
+            }
             const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
-            LookupOutcome found = lookupWord(half, word, t->casesens != 'C');
-            if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
-            hits.push_back(restrictHits(std::move(found.hits), *t, half));
+            const LookupOptions options = optionsOf(*t, h, word);
+            hits.push_back(restrictHits(noted(lookupWord(half, word, t->casesens != 'C', options)), *t, half));
         }
-        for (std::size_t k = 0; k < hits.size(); ++k) word_docs_[k] += static_cast<int32_t>(hits[k].size());
+        std::vector<int32_t> half_docs(hits.size());
+        for (std::size_t k = 0; k < hits.size(); ++k) half_docs[k] = static_cast<int32_t>(hits[k].size());
+        for (std::size_t k = 0; k < hits.size(); ++k) word_docs_[k] += half_docs[k];
+        if (rank_) rank_->scorer.startHalf(half_docs, static_cast<int32_t>(wholeDocuments(half).size()));
+        if (frequencies_ != nullptr) values_.emplace(half);
+        items_ = items;
         return evaluate(half, hits);
     }
 
@@ -304,7 +321,61 @@ public:
         }
     }
 
+    // A ranked search delivers its kept documents, best first.
+    void deliverRanked() {
+        if (!rank_) return;
+        const std::vector<Candidate> ranked = std::move(rank_->selection).ranked();
+        const RankSettings &s = rank_->settings;
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            const Candidate &c = ranked[i];
+            if (static_cast<int64_t>(i) < s.rankdoc_entries) {
+                s.rankdoc[i] = {c.docno, 0, c.score, writer_.occurrences(), static_cast<int32_t>(c.records.size())};
+            }
+            writer_.addRanked(c.records, c.score);
+        }
+    }
+
+    // Each word's occurrences in the delivered documents, by element.
+    void copyHitCounts() const {
+        if (frequencies_ == nullptr) return;
+        // hit_count is the caller's output field of its word array.
+        auto *words = const_cast<NDXStructWord *>(cond_.struct_word);
+        for (int32_t e = 0; e < cond_.struct_num; ++e) {
+            const auto total = hit_totals_.find(e + 1);
+            words[e].hit_count = total != hit_totals_.end() ? total->second : 0;
+        }
+    }
+
 private:
+    // word: the prepared word (W terms).
+    LookupOptions optionsOf(const TermInfo &t, const KeyFileHeader &h, std::span<const uint8_t> word = {}) const {
+        LookupOptions options;
+        options.masks = normalizedMasks(t, cond_.codepage, t.casesens != 'C' || (h.disable & 0x01) != 0);
+        options.mask_limit = cond_.mask_limit;
+        options.stemming = t.kind == term_kind::kWord && t.stemming == 1;
+        if (t.kind == term_kind::kWord && codePageInfo(cond_.codepage).joins_hangul) {
+            options.hangul = hangulSearchVariants(cond_.codepage, word);
+            options.word_start = t.start_option == 'S';
+        }
+        return options;
+    }
+
+    // The hits of a lookup; what it met is noted in retrieve_status.
+    HitList noted(LookupOutcome found) {
+        if (found.skipped_empty_key) notes_.retrieve_status |= NDX_RETRIEVE_KEY_SKIPPED;
+        if (found.cut_short) notes_.retrieve_status |= NDX_RETRIEVE_CUT_SHORT;
+        return std::move(found.hits);
+    }
+
+    HitList itemHits(std::size_t k, const TermInfo &t, OpenHalf &items) {
+        if (t.kind == term_kind::kBackref) return backrefInHalf(k, items);
+        return noted(lookupItem(items, t, cond_.codepage, optionsOf(t, items.primary.header)));
+    }
+
+    bool deleted(const OpenHalf &half, int32_t docno) const {
+        return half.deleted.contains(docno) || (items_ != nullptr && items_->deleted.contains(docno));
+    }
+
     // The documents of term k's result file that the half holds. The file
     // is read once per search.
     HitList backrefInHalf(std::size_t k, OpenHalf &half) {
@@ -349,7 +420,7 @@ private:
                 at[k] = on ? &hits[k][cursor[k]] : nullptr;
             }
             wanted = docno + 1;
-            if (!inScope(docno) || half.deleted.contains(docno)) continue;
+            if (!inScope(docno) || deleted(half, docno)) continue;
             std::optional<std::vector<Rec>> recs = evaluator.root(docno);
             if (!recs || recs->empty()) continue;
             if (limitReached()) {
@@ -357,7 +428,7 @@ private:
                 return false;
             }
             if (!passSkip(docno, wanted)) continue;
-            deliver(docno, tidy(std::move(*recs)));
+            accept(docno, tidy(std::move(*recs)), at, evaluator.unitOperands());
         }
     }
 
@@ -369,8 +440,8 @@ private:
 
     bool limitReached() const {
         const int32_t limit = cond_.discon_count;
-        if (limit > 0) return writer_.occurrences() >= limit;
-        if (limit < 0) return writer_.documents() >= -limit;
+        if (limit > 0) return found_occs_ >= limit;
+        if (limit < 0) return found_docs_ >= -limit;
         return false;
     }
 
@@ -389,7 +460,7 @@ private:
         return d.accept != 0;
     }
 
-    void deliver(int32_t docno, std::vector<Rec> recs) {
+    std::vector<NDXOcc> occurrences(int32_t docno, std::vector<Rec> recs) const {
         if (resp_.res_dataform == 2) recs.resize(1);
         std::vector<NDXOcc> occs;
         for (const Rec &r : recs) {
@@ -400,20 +471,75 @@ private:
             o.quality = 100;
             occs.push_back(o);
         }
-        writer_.add(occs);
+        return occs;
+    }
+
+    // A matching document: delivered at once, or offered to the ranking.
+    void accept(int32_t docno, std::vector<Rec> recs, const std::vector<const DocHits *> &at,
+                const std::vector<int32_t> &unit_operands) {
+        ++found_docs_;
+        found_occs_ += static_cast<int32_t>(resp_.res_dataform == 2 ? 1 : recs.size());
+        if (rank_) {
+            offer(docno, std::move(recs), at, unit_operands);
+            return;
+        }
+        writer_.add(occurrences(docno, std::move(recs)));
+        if (frequencies_ != nullptr) writeFrequencies(docno, at);
+    }
+
+    void offer(int32_t docno, std::vector<Rec> recs, const std::vector<const DocHits *> &at,
+               const std::vector<int32_t> &unit_operands) {
+        const int32_t priority = priorityOf(rank_->settings, docno);
+        if (rank_->selection.excludes(priority)) return;
+        std::vector<TermPresence> presence(at.size());
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            if (at[k] == nullptr) continue;
+            presence[k].quality_sum = static_cast<float>(at[k]->occs.size()) * kExactQuality;
+            presence[k].has_length = std::any_of(at[k]->occs.begin(), at[k]->occs.end(),
+                                                 [](const Occurrence &o) { return o.length > 0; });
+        }
+        const int32_t last_end = recs.back().position + recs.back().length;
+        const float score = rank_->scorer.score(presence, last_end, unit_operands);
+        rank_->selection.offer({docno, priority, score, occurrences(docno, std::move(recs))});
+    }
+
+    void writeFrequencies(int32_t docno, const std::vector<const DocHits *> &at) {
+        std::map<int32_t, int32_t> counts;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            if (at[k] == nullptr || tree_.elements[k] < 0) continue;
+            counts[tree_.elements[k] + 1] += static_cast<int32_t>(at[k]->occs.size());
+        }
+        frequencies_->writeDocument(docno, values_->of(docno), counts);
+        for (const auto &[element, count] : counts) hit_totals_[element] += count;
     }
 
     static constexpr int32_t kCodePageError = 108;
     static constexpr int32_t kSkipCallbackError = 150;
+    static constexpr float kExactQuality = 100;
 
     const NDXSearchCond &cond_;
     const Tree &tree_;
     NDXResult &resp_;
     ResultWriter &writer_;
     SearchNotes &notes_;
+    FrequencyFile *frequencies_;
+    std::optional<RankState> rank_;
+    std::optional<DocumentValues> values_;
     std::vector<int32_t> word_docs_;
     std::map<std::size_t, HitList> backrefs_;
+    std::map<int32_t, int32_t> hit_totals_;  // by element number
+    int32_t found_docs_ = 0;
+    int32_t found_occs_ = 0;
+    const OpenHalf *items_ = nullptr;
 };
+
+// The ranking settings of the call, checked; none without a ranking record.
+std::optional<RankSettings> rankingOf(const SearchCall &call, const NDXSearchCond &cond) {
+    if (call.rinfp == nullptr) return std::nullopt;
+    RankSettings s = rankSettingsOf(*call.rinfp);
+    if (hasFrequencyFile(cond)) fail(kParameterError, 116);
+    return s;
+}
 
 }  // namespace
 
@@ -426,30 +552,41 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     resp->res_handle = nullptr;
     checkCall(call, cond);
     ParsedCondition pc = validateSearchCondition(cond);
-    for (PostfixEntry &e : pc.postfix) e.mode = 0;
+    const std::optional<RankSettings> rank = rankingOf(call, cond);
+    settleOperatorModes(pc.postfix, rank ? &*rank : nullptr);
     optimizePostfix(pc.postfix);
     const Tree tree = buildTree(pc.postfix);
-    checkResult(*resp);
-    refuseUnsupported(tree, call, cond);
-    if (pc.parts.items) fail(kNotSupported, errcode::kSearchTermKind);
-    ResultWriter writer(*resp);
-    Search search(cond, tree, *resp, writer, notes);
+    checkResult(*resp, cond);
+    refuseUnsupported(tree);
+    ResultWriter writer(*resp, call.outdir);
+    std::optional<FrequencyFile> frequencies;
+    if (hasFrequencyFile(cond)) frequencies.emplace(cond.frqfn);
+    Search search(cond, tree, *resp, writer, notes, rank ? &*rank : nullptr, frequencies ? &*frequencies : nullptr);
     if (!scopeIsEmpty(cond)) {
         SearchHandle own;
         SearchHandle &h = handle != nullptr ? *handle : own;
-        std::optional<IndexReader> reader;
+        std::optional<IndexReader> text;
+        std::optional<IndexReader> items;
         try {
-            reader.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
+            if (pc.parts.words || !pc.parts.items) {
+                text.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
+            }
+            if (pc.parts.items) items.emplace(IndexReader::open(call.idxname, call.idxdir, kItemPart, &h.cache));
         } catch (const CNdxException &e) {
             if (e.status().retcode == kIndexMissing) writer.finish(*resp);
             throw;
         }
-        if (search.half(reader->mainHalf()) && reader->supplementaryHalf() != nullptr) {
-            search.half(*reader->supplementaryHalf());
+        const auto main = [](std::optional<IndexReader> &r) { return r ? &r->mainHalf() : nullptr; };
+        const auto supp = [](std::optional<IndexReader> &r) { return r ? r->supplementaryHalf() : nullptr; };
+        if (search.half(main(text), main(items)) && (supp(text) != nullptr || supp(items) != nullptr)) {
+            search.half(supp(text), supp(items));
         }
     }
     search.wordCounts();
+    search.deliverRanked();
     writer.finish(*resp);
+    if (frequencies) frequencies->finish();
+    search.copyHitCounts();
 }
 
 }  // namespace ndx

@@ -22,7 +22,7 @@ struct SearchCall {
     const char *idxname;
     const char *idxdir;
     const char *outdir;
-    const void *rinfp;
+    const NDXRankInfo *rinfp;
     const void *rsv_ptr1;
     const void *rsv_ptr2;
 };

@@ -111,18 +111,152 @@ TEST_F(SearchTest, OperatorsCombineDocumentSets) {
     for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
 }
 
-// Masked words are patterns; until they are expanded they are refused
-// rather than looked up as plain words.
-TEST_F(SearchTest, MaskedWordsAreRefusedNotMatchedLiterally) {
-    buildText({{1, "alphabet"}, {2, "alpha"}});
-    for (const char *q : {"alpha*", "al?ha", "alphx<x?>", "\"alpha*\""}) {
-        NDXResult r = search(query(q));
-        EXPECT_EQ(st_.retcode, 50) << q;
-        EXPECT_EQ(st_.errcode, 5406) << q;
+// Masked words are patterns over the word keys: the first mask character
+// stands for any run, the second for one character; an end that is a mask
+// is open.
+TEST_F(SearchTest, MaskedWordsExpandOverTheWordKeys) {
+    buildText({{1, "alphabet"}, {2, "alpha"}, {3, "aloha"}, {4, "Alpine ridge"}, {5, "beta alpha"}, {6, "al"}});
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"alpha*", {1, 2, 5}},
+        {"al*", {1, 2, 3, 4, 5, 6}},
+        {"*pha", {2, 5}},
+        {"*ph*", {1, 2, 5}},
+        {"al?ha", {2, 3, 5}},
+        {"al??a", {2, 3, 5}},
+        {"a*a", {2, 3, 5}},
+        {"al*e", {4}},
+        {"alph?", {1, 2, 5}},  // an open end: any run may follow the one character
+        {"?lpine", {4}},
+        {"alphx<x?>", {1, 2, 5}},  // the option names the masks
+        {"alp!a<x!>", {2, 5}},
+        {"\"beta al*\"", {5}},
+        {"\"al* ridge\"", {4}},
+        {"\"al?ha ridge\"", {}},
+        {"zz*", {}},
+        {"alpha<x?>", {2, 5}},  // a mask option the word does not use changes nothing
+    };
+    for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
+    // Case counts when asked for: the pattern then fits only keys of its case.
+    EXPECT_EQ(docs("Al*#C"), (std::set<int32_t>{4}));
+}
+
+// The occurrence of a masked word carries the length of the key it fits,
+// so that the next word of a phrase is expected right after it.
+TEST_F(SearchTest, MaskedOccurrencesHaveTheLengthOfTheirKey) {
+    buildText({{1, "x alphabet y"}});
+    NDXResult r = search(query("\"al* y\""));
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    const std::vector<NDXOcc> occs = records(r);
+    ASSERT_EQ(occs.size(), 1u);
+    EXPECT_EQ(occs[0].position, 2);
+    EXPECT_EQ(occs[0].length, 9);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+}
+
+// Stop words are keys without postings: a masked word that fits one skips
+// it and says so in bit 1 of retrieve_status.
+TEST_F(SearchTest, MaskedWordsSkipKeysWithoutPostings) {
+    std::ofstream(dir_.file("stop.txt")) << "then\n";
+    const NDXStopWordList list{"stop.txt"};
+    NDXCreateParm p = textParm();
+    p.stop_word_list_num = 1;
+    p.paStopWordList = &list;
+    build('N', {{1, "then there"}, {2, "theme"}, {3, "then"}}, &p);
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+        uint8_t status;
+    } cases[] = {{"the*", {1, 2}, 2}, {"th?n", {}, 2}, {"there", {1}, 0}, {"*eme", {2}, 0}};
+    for (const auto &c : cases) {
+        NDXResult r = search(query(c.query));
+        ASSERT_EQ(st_.retcode, 0) << c.query << ": " << st_.errcode;
+        std::set<int32_t> found;
+        for (const NDXOcc &o : records(r)) found.insert(o.docno);
+        EXPECT_EQ(found, c.expected) << c.query;
+        EXPECT_EQ(st_.retrieve_status & 2, c.status) << c.query;
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    }
+}
+
+// With stemming a word finds the keys of its inflected forms; a word too
+// long to stem is refused.
+TEST_F(SearchTest, StemmingFindsInflectedForms) {
+    buildText({{1, "make"}, {2, "makes"}, {3, "maker"}, {4, "mat"}, {5, "box"}, {6, "knife"}, {7, "stop"},
+               {8, "store"}, {9, "Making"}});
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"making%STEM", {1, 2, 3, 9}},
+        {"making", {9}},
+        {"boxes%STEM", {5}},
+        {"knives%STEM", {6}},
+        {"stopped%STEM", {7}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(docs(c.query), c.expected) << c.query;
+    NDXStructWord w = ndx::testing::structWord("MAKING");
+    w.stemming = 1;
+    w.casesens = 'C';
+    EXPECT_EQ(docs(oneWord(w), "MAKING#C"), (std::set<int32_t>{}));
+    w.wordp = "Making";
+    EXPECT_EQ(docs(oneWord(w), "Making#C"), (std::set<int32_t>{9}));
+    const std::string long_word(385, 'a');
+    w = ndx::testing::structWord(long_word.c_str());
+    w.stemming = 1;
+    search(oneWord(w));
+    EXPECT_EQ(st_.retcode, 17);
+    EXPECT_EQ(st_.errcode, 1308);
+    w.stemming = 0;
+    EXPECT_EQ(docs(oneWord(w), "long word without stemming"), (std::set<int32_t>{}));
+}
+
+// More than mask_limit occurrences of one masked word: the list is cut in
+// document order and bit 0 of retrieve_status says so; limits below 1000
+// count as 1000.
+TEST_F(SearchTest, MaskLimitCutsTheMergedList) {
+    std::vector<Doc> corpus;
+    for (int32_t d = 1; d <= 1200; ++d) corpus.push_back({d, "w" + std::string(1, static_cast<char>('a' + d % 26))});
+    buildText(corpus);
+    const struct {
+        int32_t mask_limit;
+        int32_t documents;
+        uint8_t status;
+    } cases[] = {{0, 1000, 1}, {999, 1000, 1}, {1100, 1100, 1}, {1200, 1200, 0}, {5000, 1200, 0}};
+    for (const auto &c : cases) {
+        NDXSearchCond cond = query("w*");
+        cond.mask_limit = c.mask_limit;
+        NDXResult r = search(cond);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        EXPECT_EQ(r.result_docnum, c.documents) << c.mask_limit;
+        EXPECT_EQ(st_.retrieve_status & 1, c.status) << c.mask_limit;
+        const std::vector<NDXOcc> occs = records(r);
+        ASSERT_FALSE(occs.empty());
+        EXPECT_EQ(occs.back().docno, c.documents) << "the first documents are kept";
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    }
+}
+
+// Mask characters are checked when the word is prepared: they must differ
+// and have a normalized form in the page.
+TEST_F(SearchTest, MaskCharactersAreChecked) {
+    buildText({{1, "alpha"}});
+    NDXStructWord w = ndx::testing::structWord("al*");
+    const struct {
+        char masks[2];
+        int32_t retcode;
+        int32_t errcode;
+    } cases[] = {{{'*', '*'}, 111, 1109}, {{'*', 0}, 0, 0}};
+    for (const auto &c : cases) {
+        w.mask[0] = c.masks[0];
+        w.mask[1] = c.masks[1];
+        NDXResult r = search(oneWord(w));
+        EXPECT_EQ(st_.retcode, c.retcode) << static_cast<int>(c.masks[1]);
+        EXPECT_EQ(st_.errcode, c.errcode) << static_cast<int>(c.masks[1]);
         if (st_.retcode == 0) NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
     }
-    // A mask option that the word does not use changes nothing.
-    EXPECT_EQ(docs("alpha<x?>"), (std::set<int32_t>{2}));
 }
 
 TEST_F(SearchTest, OccurrencesCarryPositionAndLengthInWordOrder) {
@@ -687,7 +821,7 @@ public:
         std::set<int32_t> out;
         for (const auto &[docno, words] : words_) {
             for (std::size_t i = 0; i + phrase.size() <= words.size(); ++i) {
-                if (std::equal(phrase.begin(), phrase.end(), words.begin() + static_cast<std::ptrdiff_t>(i))) {
+                if (std::equal(phrase.begin(), phrase.end(), words.begin() + static_cast<std::ptrdiff_t>(i), fits)) {
                     out.insert(docno);
                     break;
                 }
@@ -697,6 +831,20 @@ public:
     }
 
 private:
+    // A word of the query fits a word of the text: '*' any run, '?' one
+    // letter, an end that is a mask open.
+    static bool fits(const std::string &pattern, const std::string &word) {
+        std::string p = pattern;
+        if (!p.empty() && (p.front() == '*' || p.front() == '?')) p.insert(p.begin(), '*');
+        if (!p.empty() && (p.back() == '*' || p.back() == '?')) p.push_back('*');
+        const std::function<bool(std::size_t, std::size_t)> match = [&](std::size_t i, std::size_t k) {
+            if (i == p.size()) return k == word.size();
+            if (p[i] == '*') return match(i + 1, k) || (k < word.size() && match(i, k + 1));
+            return k < word.size() && (p[i] == '?' || p[i] == word[k]) && match(i + 1, k + 1);
+        };
+        return match(0, 0);
+    }
+
     std::map<int32_t, std::vector<std::string>> words_;
 };
 
@@ -714,9 +862,20 @@ TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
     buildText(corpus);
     const Oracle oracle(corpus);
     for (int round = 0; round < 150; ++round) {
-        std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
-        if (pick(2) == 0) a.push_back(vocabulary[pick(vocabulary.size())]);
-        const std::vector<std::string> b{vocabulary[pick(vocabulary.size())]};
+        // Now and then a word is masked: a letter replaced by '?', or the
+        // word cut to one letter before or after a '*'.
+        const auto masked = [&](std::string w) {
+            switch (pick(6)) {
+            case 0: w[pick(w.size())] = '?'; break;
+            case 1: w = w.substr(0, 1) + "*"; break;
+            case 2: w = "*" + w.substr(w.size() - 1); break;
+            default: break;
+            }
+            return w;
+        };
+        std::vector<std::string> a{masked(vocabulary[pick(vocabulary.size())])};
+        if (pick(2) == 0) a.push_back(masked(vocabulary[pick(vocabulary.size())]));
+        const std::vector<std::string> b{masked(vocabulary[pick(vocabulary.size())])};
         const auto text = [](const std::vector<std::string> &p) {
             return p.size() == 1 ? p[0] : "\"" + p[0] + " " + p[1] + "\"";
         };

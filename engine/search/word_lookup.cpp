@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <optional>
+#include <string>
 
 #include "build/stop_words.h"
 #include "frame/status.h"
+#include "search/hangul_forms.h"
 #include "search/search_run_errcodes.h"
+#include "search/stemming.h"
 #include "storage/posting_codec.h"
-#include "text/separation.h"
+#include "text/code_page.h"
 
 namespace ndx {
 
 namespace {
+
+constexpr int32_t kWorkAreaOverflow = 130;
 
 std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
     if (!pair.postings) fail(kNotSupported, errcode::kSearchBlockPostings);
@@ -31,124 +36,205 @@ void appendPostings(std::span<const uint8_t> data, uint16_t length, HitList &out
     }
 }
 
-// Unites hit lists by document, positions ascending and distinct.
-HitList unite(std::vector<HitList> lists) {
-    HitList all;
-    for (HitList &l : lists) {
-        for (DocHits &d : l) all.push_back(std::move(d));
-    }
-    std::stable_sort(all.begin(), all.end(), [](const DocHits &a, const DocHits &b) { return a.docno < b.docno; });
-    HitList out;
-    for (DocHits &d : all) {
-        if (out.empty() || out.back().docno != d.docno) {
-            out.push_back(std::move(d));
-        } else {
-            out.back().occs.insert(out.back().occs.end(), d.occs.begin(), d.occs.end());
-        }
-    }
-    for (DocHits &d : out) {
-        std::sort(d.occs.begin(), d.occs.end(),
-                  [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; });
-        d.occs.erase(std::unique(d.occs.begin(), d.occs.end(),
-                                 [](const Occurrence &a, const Occurrence &b) { return a.position == b.position; }),
-                     d.occs.end());
-    }
-    return out;
+std::size_t occurrenceCount(const HitList &hits) {
+    std::size_t n = 0;
+    for (const DocHits &d : hits) n += d.occs.size();
+    return n;
 }
+
+// Keeps the first limit occurrences in document and position order.
+bool cutAt(HitList &hits, std::size_t limit) {
+    std::size_t kept = 0;
+    for (std::size_t d = 0; d < hits.size(); ++d) {
+        if (kept + hits[d].occs.size() <= limit) {
+            kept += hits[d].occs.size();
+            continue;
+        }
+        hits[d].occs.resize(limit - kept);
+        hits.resize(kept == limit ? d : d + 1);
+        return true;
+    }
+    return false;
+}
+
+bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
+    return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+}
+
+using KeyTest = std::function<bool(std::span<const uint8_t>)>;
 
 class HalfKeys {
 public:
     explicit HalfKeys(OpenHalf &half) : pair_(half.primary), width_(pair_.header.char_width) {}
 
-    int width() const { return width_; }
-    int gramLength() const { return pair_.header.gram_length; }
+    std::size_t width() const { return width_; }
+    std::size_t gramLength() const { return pair_.header.gram_length; }
     WordRule rule() const { return static_cast<WordRule>(pair_.header.word_rule); }
+    bool indexFolds() const { return (pair_.header.disable & 0x01) != 0; }
 
     // The postings of one exact key; false when the key is missing.
     bool exact(const Key &probe, uint16_t length, LookupOutcome &out) {
         const FindResult found = pair_.keys.findKey(pair_.header, *pair_.directory, probe);
         if (!found.found) return false;
-        return take(found.key.head, length, out);
+        return take(found.key.head, length, out.hits, out);
     }
 
-    // Walks count keys from record index first and takes the postings of
-    // those the predicate accepts.
-    void scan(int64_t first, int64_t count, const std::function<bool(const std::vector<uint8_t> &)> &accept,
-              uint16_t length, LookupOutcome &out) {
+    // Walks the keys of the records [first, end) while within holds and
+    // takes the postings of those accept takes, each occurrence with the
+    // key's length in characters (or length when it is not 0). Every taken
+    // posting passes the budget when one is given.
+    void walk(int64_t first, int64_t end, const KeyTest &within, const KeyTest &accept, uint16_t length,
+              LookupOutcome &out, HitBuffer *budget = nullptr) {
         std::vector<HitList> lists;
-        for (int64_t i = 0; i < count; ++i) {
-            const Key k = pair_.keys.readKey(pair_.header, i == 0 ? first : KeyFile::kNextRecord);
-            if (!accept(k.bytes(static_cast<unsigned>(width_)))) continue;
-            LookupOutcome one;
-            if (take(k.head, length, one)) lists.push_back(std::move(one.hits));
-            out.skipped_empty_key |= one.skipped_empty_key;
+        for (int64_t at = first; at < end;) {
+            const Key k = pair_.keys.readKey(pair_.header, at == first ? first : KeyFile::kNextRecord);
+            at += static_cast<int64_t>(k.recordCount());
+            const std::vector<uint8_t> bytes = k.bytes(static_cast<unsigned>(width_));
+            if (within && !within(bytes)) break;
+            if (!accept(bytes)) continue;
+            HitList one;
+            const auto chars = static_cast<uint16_t>(bytes.size() / width_);
+            if (!take(k.head, length != 0 ? length : chars, one, out)) continue;
+            if (budget != nullptr) budget->add(occurrenceCount(one));
+            lists.push_back(std::move(one));
         }
         out.hits = unite(std::move(lists));
     }
 
+    // The record where the first word key not below start stands.
+    int64_t wordStart(std::span<const uint8_t> start) {
+        if (start.empty()) return wordFirst();
+        return pair_.keys.findKey(pair_.header, *pair_.directory, Key::word(start)).index;
+    }
+
     int64_t gramFirst() const { return pair_.header.d_key_count; }
-    int64_t gramCount() const { return pair_.header.fd_key_count - pair_.header.d_key_count; }
+    int64_t gramEnd() const { return pair_.header.fd_key_count; }
     int64_t wordFirst() const { return pair_.header.fd_key_count; }
-    int64_t wordCount() const { return pair_.header.v_key_count; }
+    int64_t wordEnd() const { return int64_t{pair_.header.fd_key_count} + pair_.header.v_record_count; }
 
     OpenPair &pair() { return pair_; }
 
 private:
-    bool take(const KeyRecord &head, uint16_t length, LookupOutcome &out) {
+    bool take(const KeyRecord &head, uint16_t length, HitList &hits, LookupOutcome &out) {
         if ((head.posting_flags & kNoPostings) != 0) {
             out.skipped_empty_key = true;
             return false;
         }
-        appendPostings(readPostings(pair_, head), length, out.hits);
+        appendPostings(readPostings(pair_, head), length, hits);
         return true;
     }
 
     OpenPair &pair_;
-    int width_;
+    std::size_t width_;
 };
 
-uint16_t charCount(std::span<const uint8_t> bytes, int width) {
-    return static_cast<uint16_t>(bytes.size() / static_cast<std::size_t>(width));
+uint16_t charCount(std::span<const uint8_t> bytes, std::size_t width) {
+    return static_cast<uint16_t>(bytes.size() / width);
 }
 
 // A word run: its key, or with folding every word key that folds to it.
-LookupOutcome wordRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case) {
-    LookupOutcome out;
-    const uint16_t length = charCount(run, keys.width());
-    const bool index_folds = (keys.pair().header.disable & 0x01) != 0;
-    if (!fold_case || index_folds) {
-        keys.exact(Key::word(run), length, out);
-        return out;
+void wordRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case, LookupOutcome &out) {
+    const std::size_t w = keys.width();
+    if (!fold_case || keys.indexFolds()) {
+        keys.exact(Key::word(run), charCount(run, w), out);
+        return;
     }
-    const std::vector<uint8_t> wanted(run.begin(), run.end());
-    keys.scan(
-        keys.wordFirst(), keys.wordCount(),
-        [&](const std::vector<uint8_t> &k) {
-            if (k.size() != wanted.size()) return false;
-            std::vector<uint8_t> folded(k);
-            foldWordCase(folded, keys.width());
-            return folded == wanted;
-        },
-        length, out);
-    return out;
+    keys.walk(keys.wordFirst(), keys.wordEnd(), {}, [&](std::span<const uint8_t> k) {
+        if (k.size() != run.size()) return false;
+        std::vector<uint8_t> folded(k.begin(), k.end());
+        foldWordCase(folded, static_cast<int>(w));
+        return std::equal(folded.begin(), folded.end(), run.begin());
+    }, 0, out);
 }
 
-// An other run shorter than the gram length: every gram key beginning with it.
-LookupOutcome prefixScan(HalfKeys &keys, std::span<const uint8_t> run) {
-    LookupOutcome out;
-    const std::vector<uint8_t> prefix(run.begin(), run.end());
-    keys.scan(
-        keys.gramFirst(), keys.gramCount(),
-        [&](const std::vector<uint8_t> &k) {
-            return k.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), k.begin());
-        },
-        charCount(run, keys.width()), out);
-    return out;
+// A masked word run: every word key that fits the pattern, the merged list
+// cut at the mask limit. Keys are walked from the pattern's literal prefix
+// unless case folding makes other keys fit too.
+void maskedRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case, const LookupOptions &options,
+               LookupOutcome &out) {
+    const std::size_t w = keys.width();
+    const MaskPattern pattern(run, options.masks, w);
+    const bool fold_keys = fold_case && !keys.indexFolds();
+    std::span<const uint8_t> prefix = pattern.anchoredAtStart() && !fold_keys ? pattern.literalPrefix()
+                                                                              : std::span<const uint8_t>{};
+    const KeyTest within = [&](std::span<const uint8_t> k) { return startsWith(k, prefix); };
+    const KeyTest fits = [&](std::span<const uint8_t> k) {
+        if (!fold_keys) return pattern.fits(k);
+        std::vector<uint8_t> folded(k.begin(), k.end());
+        foldWordCase(folded, static_cast<int>(w));
+        return pattern.fits(folded);
+    };
+    keys.walk(keys.wordStart(prefix), keys.wordEnd(), within, fits, 0, out);
+    const auto limit = static_cast<std::size_t>(std::max(options.mask_limit, kMinMaskLimit));
+    if (cutAt(out.hits, limit)) out.cut_short = true;
+}
+
+// The upper-case letters of a run of ASCII letters (A-Z in either case, or
+// folded); nothing for any other run.
+std::optional<std::string> asciiLetters(std::span<const uint8_t> run, std::size_t width) {
+    std::string letters;
+    for (std::size_t at = 0; at + width <= run.size(); at += width) {
+        const uint8_t *ch = run.data() + at;
+        const uint8_t base = ch[width - 2];
+        const uint8_t mark = ch[width - 1];
+        const bool lead_ok = width == 2 || ch[0] == 0x21;
+        const bool letter = mark == marker::kUpper || mark == marker::kLower || mark == marker::kCaseless;
+        if (!lead_ok || base < 'A' || base > 'Z' || !letter) return {};
+        letters += static_cast<char>(base);
+    }
+    return letters;
+}
+
+// A word run of letters with stemming: every word key of letters that
+// stem-matches it. When case counts, the letters agree with their case.
+void stemmedRun(HalfKeys &keys, std::span<const uint8_t> run, const std::string &letters, bool fold_case,
+                LookupOutcome &out) {
+    const std::size_t w = keys.width();
+    const std::vector<std::size_t> marks = stemMarks(letters);
+    const bool case_counts = !fold_case || keys.indexFolds();
+    const std::span<const uint8_t> prefix = case_counts ? run.first(marks.front() * w) : std::span<const uint8_t>{};
+    const std::string shortest = letters.substr(0, marks.front());
+    const KeyTest within = [&](std::span<const uint8_t> k) { return startsWith(k, prefix); };
+    const KeyTest fits = [&](std::span<const uint8_t> k) {
+        const std::optional<std::string> key_letters = asciiLetters(k, w);
+        if (!key_letters || !key_letters->starts_with(shortest)) return false;
+        return stemsMatch(marks, stemMarks(*key_letters), [&](std::size_t i) {
+            return case_counts ? std::equal(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(i * w), run.begin())
+                               : key_letters->compare(0, i, letters, 0, i) == 0;
+        });
+    };
+    keys.walk(keys.wordStart(prefix), keys.wordEnd(), within, fits, 0, out);
+}
+
+// An other run shorter than the gram length: every gram key beginning with
+// it (in any of its forms).
+void prefixScan(HalfKeys &keys, std::span<const uint8_t> run, std::size_t offset, const LookupOptions &options,
+                LookupOutcome &out) {
+    HitBuffer budget(options.hit_buffer_limit);
+    const std::vector<std::vector<uint8_t>> forms = hangulForms(run, offset, options.hangul, keys.width());
+    const KeyTest begins = [&](std::span<const uint8_t> k) {
+        return std::any_of(forms.begin(), forms.end(), [&](const std::vector<uint8_t> &f) { return startsWith(k, f); });
+    };
+    keys.walk(keys.gramFirst(), keys.gramEnd(), {}, begins, charCount(run, keys.width()), out, &budget);
+}
+
+// The postings of a gram key in any of its forms; false when none exists.
+bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset, const LookupOptions &options,
+               LookupOutcome &out) {
+    std::vector<HitList> lists;
+    for (const std::vector<uint8_t> &form : hangulForms(gram, offset, options.hangul, keys.width())) {
+        LookupOutcome one;
+        if (keys.exact(Key::single(kind::kGram, form), 1, one)) lists.push_back(std::move(one.hits));
+        out.skipped_empty_key |= one.skipped_empty_key;
+    }
+    const bool found = !lists.empty();
+    out.hits = unite(std::move(lists));
+    return found;
 }
 
 struct Piece {
     HitList hits;
-    int32_t offset;  // positions after the start of the phrase
+    int32_t offset;  // positions after the start of the run
 };
 
 // Keeps the positions p of the first piece where every piece occurs at p
@@ -183,59 +269,185 @@ HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
     return out;
 }
 
-// The N-character pieces of an other run of at least N characters, each
-// looked up as an exact gram key; false when one is missing.
-bool gramPieces(HalfKeys &keys, std::span<const uint8_t> run, int32_t base, std::vector<Piece> &pieces, bool &skipped) {
-    const std::size_t w = static_cast<std::size_t>(keys.width());
-    const std::size_t n = static_cast<std::size_t>(keys.gramLength());
+// An other run of at least N characters: its N-character pieces, each
+// looked up as an exact gram key, aligned; no hits when one is missing.
+void gramRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_t offset, const LookupOptions &options,
+             LookupOutcome &out) {
+    const std::size_t w = keys.width();
+    const std::size_t n = keys.gramLength();
     const std::size_t chars = run.size() / w;
     std::vector<std::size_t> starts;
     for (std::size_t k = 0; k + n <= chars; k += n) starts.push_back(k);
     if (chars % n != 0) starts.push_back(chars - n);
+    std::vector<Piece> pieces;
     for (const std::size_t s : starts) {
         LookupOutcome one;
-        const bool found = keys.exact(Key::single(kind::kGram, run.subspan(s * w, n * w)), 1, one);
-        skipped |= one.skipped_empty_key;
-        if (!found) return false;
-        pieces.push_back({std::move(one.hits), base + static_cast<int32_t>(s)});
+        const bool found = gramForms(keys, run.subspan(s * w, n * w), offset + s * w, options, one);
+        out.skipped_empty_key |= one.skipped_empty_key;
+        if (!found) return;
+        pieces.push_back({std::move(one.hits), static_cast<int32_t>(s)});
     }
-    return true;
+    out.hits = alignPieces(pieces, charCount(run, w));
+}
+
+// Stemming applies to runs of at least three letters.
+bool stemmable(std::span<const uint8_t> run, std::size_t width, const LookupOptions &options) {
+    const std::optional<std::string> letters = options.stemming ? asciiLetters(run, width) : std::nullopt;
+    return letters && letters->size() >= 3;
+}
+
+LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_t offset, RunKind kind,
+                        bool fold_case, const LookupOptions &options) {
+    LookupOutcome out;
+    if (kind == RunKind::kWord && holdsMask(run, options.masks, keys.width())) {
+        maskedRun(keys, run, fold_case, options, out);
+    } else if (kind == RunKind::kWord && stemmable(run, keys.width(), options)) {
+        stemmedRun(keys, run, *asciiLetters(run, keys.width()), fold_case, out);
+    } else if (kind == RunKind::kWord) {
+        wordRun(keys, run, fold_case, out);
+    } else if (run.size() / keys.width() < keys.gramLength()) {
+        prefixScan(keys, run, offset, options, out);
+    } else {
+        gramRun(keys, run, offset, options, out);
+    }
+    return out;
+}
+
+// Occurrences at p where each run occurs where the one before it ended;
+// the length covers all runs.
+HitList chainRuns(const std::vector<HitList> &runs) {
+    HitList out;
+    std::vector<std::size_t> at(runs.size(), 0);
+    const auto byPosition = [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; };
+    for (const DocHits &d : runs[0]) {
+        std::vector<const DocHits *> docs{&d};
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            while (at[k] < runs[k].size() && runs[k][at[k]].docno < d.docno) ++at[k];
+            if (at[k] == runs[k].size() || runs[k][at[k]].docno != d.docno) break;
+            docs.push_back(&runs[k][at[k]]);
+        }
+        if (docs.size() != runs.size()) continue;
+        DocHits kept{d.docno, {}};
+        for (const Occurrence &o : d.occs) {
+            int32_t end = o.position + o.length;
+            bool all = true;
+            for (std::size_t k = 1; k < runs.size() && all; ++k) {
+                const auto &occs = docs[k]->occs;
+                const auto next = std::lower_bound(occs.begin(), occs.end(), Occurrence{end, 0}, byPosition);
+                all = next != occs.end() && next->position == end;
+                if (all) end += next->length;
+            }
+            if (all) kept.occs.push_back({o.position, static_cast<uint16_t>(end - o.position)});
+        }
+        if (!kept.occs.empty()) out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+// Keeps the occurrences that begin where a word-start key of the word's
+// first character (in any of its forms) stands.
+void keepWordStarts(HalfKeys &keys, std::span<const uint8_t> word, const LookupOptions &options,
+                    LookupOutcome &out) {
+    const std::size_t w = keys.width();
+    std::vector<HitList> lists;
+    for (const std::vector<uint8_t> &first : hangulForms(word.first(w), 0, options.hangul, w)) {
+        LookupOutcome one;
+        if (keys.exact(Key::single(kind::kGram, wordStartKey(first)), 0, one)) lists.push_back(std::move(one.hits));
+    }
+    // A start takes no position: the word's occurrence follows it at once.
+    out.hits = chainRuns({unite(std::move(lists)), std::move(out.hits)});
+}
+
+// Runs of a word whose mask characters count as letters, so that a mask
+// inside or at the edge of a word run keeps the run whole.
+std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width, WordRule rule,
+                          const MaskChars &masks) {
+    std::vector<uint8_t> text(normalized.begin(), normalized.end());
+    for (std::size_t at = 0; at + width <= text.size(); at += width) {
+        if (masks.isMask(text.data() + at, width)) text[at + width - 1] = marker::kCaseless;
+    }
+    std::vector<Run> runs;
+    RunSeparator separator(text, width, rule);
+    Run run{};
+    while (separator.next(run)) runs.push_back(run);
+    return runs;
 }
 
 }  // namespace
 
-LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bool fold_case) {
-    HalfKeys keys(half);
-    const std::size_t w = static_cast<std::size_t>(keys.width());
-    std::vector<Run> runs;
-    RunSeparator separator(normalized, w, keys.rule());
-    Run run{};
-    while (separator.next(run)) runs.push_back(run);
-    LookupOutcome out;
-    if (runs.empty()) return out;
-    const auto bytes = [&](const Run &r) { return normalized.subspan(r.begin, r.end - r.begin); };
-    const std::size_t n = static_cast<std::size_t>(keys.gramLength());
-    if (runs.size() == 1 && runs[0].kind == RunKind::kWord) return wordRun(keys, bytes(runs[0]), fold_case);
-    if (runs.size() == 1 && runs[0].chars(w) < n) return prefixScan(keys, bytes(runs[0]));
-    std::vector<Piece> pieces;
-    int32_t offset = 0;
-    for (const Run &r : runs) {
-        if (r.kind == RunKind::kWord) {
-            LookupOutcome one = wordRun(keys, bytes(r), fold_case);
-            out.skipped_empty_key |= one.skipped_empty_key;
-            if (one.hits.empty()) return out;
-            pieces.push_back({std::move(one.hits), offset});
-        } else if (r.chars(w) < n) {
-            LookupOutcome one = prefixScan(keys, bytes(r));
-            out.skipped_empty_key |= one.skipped_empty_key;
-            if (one.hits.empty()) return out;
-            pieces.push_back({std::move(one.hits), offset});
-        } else if (!gramPieces(keys, bytes(r), offset, pieces, out.skipped_empty_key)) {
-            return out;
-        }
-        offset += static_cast<int32_t>(r.chars(w));
+void HitBuffer::add(std::size_t entries) {
+    entries_ += entries;
+    while (entries_ * 8 > capacity_) {
+        capacity_ += kHitBufferStep;
+        if (capacity_ >= limit_) fail(kWorkAreaOverflow, errcode::kHitBufferOverflow);
     }
-    out.hits = alignPieces(pieces, static_cast<uint16_t>(offset));
+}
+
+HitList unite(std::vector<HitList> lists) {
+    HitList all;
+    for (HitList &l : lists) {
+        for (DocHits &d : l) all.push_back(std::move(d));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const DocHits &a, const DocHits &b) { return a.docno < b.docno; });
+    HitList out;
+    for (DocHits &d : all) {
+        if (out.empty() || out.back().docno != d.docno) {
+            out.push_back(std::move(d));
+        } else {
+            out.back().occs.insert(out.back().occs.end(), d.occs.begin(), d.occs.end());
+        }
+    }
+    for (DocHits &d : out) {
+        std::sort(d.occs.begin(), d.occs.end(),
+                  [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; });
+        d.occs.erase(std::unique(d.occs.begin(), d.occs.end(),
+                                 [](const Occurrence &a, const Occurrence &b) { return a.position == b.position; }),
+                     d.occs.end());
+    }
+    return out;
+}
+
+LookupOutcome lookupRuns(OpenHalf &half, std::span<const uint8_t> text, const std::vector<Run> &runs,
+                         bool fold_case, const LookupOptions &options) {
+    HalfKeys keys(half);
+    LookupOutcome out;
+    std::vector<HitList> found;
+    for (const Run &r : runs) {
+        LookupOutcome one =
+            lookupRun(keys, text.subspan(r.begin, r.end - r.begin), r.begin, r.kind, fold_case, options);
+        out.skipped_empty_key |= one.skipped_empty_key;
+        out.cut_short |= one.cut_short;
+        if (one.hits.empty()) return out;
+        found.push_back(std::move(one.hits));
+    }
+    if (found.size() == 1) {
+        out.hits = std::move(found[0]);
+    } else if (!found.empty()) {
+        out.hits = chainRuns(found);
+    }
+    return out;
+}
+
+LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bool fold_case,
+                         const LookupOptions &options) {
+    if (options.stemming && normalized.size() > kMaxStemmedWordBytes) {
+        fail(kUnexpectedError, errcode::kStemmedWordTooLong);
+    }
+    const KeyFileHeader &h = half.primary.header;
+    const std::vector<Run> runs =
+        wordRuns(normalized, h.char_width, static_cast<WordRule>(h.word_rule), options.masks);
+    LookupOutcome out = lookupRuns(half, normalized, runs, fold_case, options);
+    if (options.word_start && !normalized.empty()) {
+        HalfKeys keys(half);
+        keepWordStarts(keys, normalized, options, out);
+    }
+    return out;
+}
+
+LookupOutcome walkWordKeys(OpenHalf &half, const WordKeyWalk &walk) {
+    HalfKeys keys(half);
+    LookupOutcome out;
+    keys.walk(keys.wordStart(walk.start), keys.wordEnd(), walk.within, walk.accept, 0, out);
     return out;
 }
 

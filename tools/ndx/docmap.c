@@ -135,3 +135,11 @@ void docmap_free(DocMap *map) {
     free(map->docs);
     memset(map, 0, sizeof *map);
 }
+
+int docmap_load_reported(const char *cmd, const IndexRef *ref, DocMap *map) {
+    char path[8400];
+    docmap_path(ref, path, sizeof path);
+    if (docmap_load(map, path) == 0) return EXIT_DONE;
+    return failure(cmd, "index %s/%s: cannot read its document map %s: %s", display_path(ref->dir), ref->name,
+                   display_path(path), errno == EINVAL ? "not a document map" : strerror(errno));
+}

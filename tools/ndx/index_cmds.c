@@ -148,22 +148,16 @@ static int save_map(const char *cmd, const IndexRef *ref, const DocMap *map) {
     return EXIT_DONE;
 }
 
-static int load_map(const char *cmd, const IndexRef *ref, DocMap *map) {
-    char path[8400];
-    docmap_path(ref, path, sizeof path);
-    if (docmap_load(map, path) == 0) return EXIT_DONE;
-    return failure(cmd, "index %s/%s: cannot read its document map %s: %s", ref->dir, ref->name, path,
-                   errno == EINVAL ? "not a document map" : strerror(errno));
-}
-
 static size_t collect_all(const char *cmd, char **paths, int count, PathList *files) {
     size_t problems = 0;
     for (int i = 0; i < count; ++i) problems += collect_files(cmd, paths[i], files);
     return problems;
 }
 
-static void print_summary(const char *verb, size_t added, const IndexRef *ref, size_t skipped) {
-    printf("%s %zu document%s in %s/%s", verb, added, added == 1 ? "" : "s", display_path(ref->dir), ref->name);
+static void print_summary(const char *verb, const char *preposition, size_t added, const IndexRef *ref,
+                          size_t skipped) {
+    printf("%s %zu document%s %s %s/%s", verb, added, added == 1 ? "" : "s", preposition, display_path(ref->dir),
+           ref->name);
     if (skipped > 0) printf(" (%zu skipped)", skipped);
     putchar('\n');
 }
@@ -244,58 +238,51 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
     return -1;
 }
 
-int cmd_create(int argc, char **argv) {
-    const char *cmd = "create";
-    BuildOptions o;
-    const int parsed = parse_build_options(cmd, argc, argv, &o, 1, create_help);
-    if (parsed >= 0) return parsed;
-    if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
-    IndexRef ref;
-    int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
-    if (status != 0) return status;
-
-    PathList files = {0};
-    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
-
+/*
+ * One build over the files: Init with the map's attributes (operation 'N'
+ * creates, 'A' adds with the index's own stop words), the documents from
+ * first on, Last and Term, then the map saved. Returns the exit status.
+ */
+static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, DocMap *map,
+                     PathList *files, size_t skipped) {
     NDXCreateParm parm;
     NDXStopWordList stop;
     memset(&parm, 0, sizeof parm);
     memset(&stop, 0, sizeof stop);
-    parm.index_type = (uint8_t)o.gram;
-    parm.codepage = (uint8_t)o.codepage;
+    parm.index_type = (uint8_t)map->gram;
+    parm.codepage = (uint8_t)map->codepage;
     parm.index_purpose = 1;
-    parm.disable = o.fold_case ? 1 : 0;
-    parm.word_rule = (uint8_t)o.rule;
+    parm.disable = map->fold_case ? 1 : 0;
+    parm.word_rule = (uint8_t)map->rule;
     parm.block_threshold = -1;
     parm.block_size = 0xFFFF;
-    if (o.stopwords != NULL) {
-        stop.pszStopWordList = o.stopwords;
+    if (operation == 'A') {
+        parm.stop_word_list_num = 0xFF; /* keep the index's stop words */
+    } else if (o->stopwords != NULL) {
+        stop.pszStopWordList = o->stopwords;
         parm.stop_word_list_num = 1;
         parm.paStopWordList = &stop;
     }
-    const NDXSysParm sys = system_parameters(o.pool);
+    const NDXSysParm sys = system_parameters(o->pool);
     NDXStatus st;
     void *handle = NULL;
     int32_t currmax = 0;
     char what[8300];
-    index_path(&ref, what, sizeof what);
-    NDXcreateIndexInit(&handle, ref.name, ref.dir, ref.work, 'N', 'B', &parm, &sys, &currmax, &st);
+    index_path(ref, what, sizeof what);
+    NDXcreateIndexInit(&handle, ref->name, ref->dir, ref->work, operation, 'B', &parm, &sys, &currmax, &st);
     if (st.retcode != 0) {
-        engine_failure(cmd, o.stopwords != NULL && st.errfname1[0] != '\0' ? o.stopwords : what, &st);
-        path_list_free(&files);
+        engine_failure(cmd, o->stopwords != NULL && st.errfname1[0] != '\0' ? o->stopwords : what, &st);
         return EXIT_FAILED;
     }
-    DocMap map;
-    memset(&map, 0, sizeof map);
-    map.codepage = o.codepage;
-    map.gram = (int)o.gram;
-    map.rule = (int)o.rule;
-    map.fold_case = o.fold_case;
-    status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, 0, &map, &skipped));
-    if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
-    if (status == EXIT_DONE) print_summary("indexed", map.count, &ref, skipped);
-    docmap_free(&map);
-    path_list_free(&files);
+    const size_t before = map->count;
+    int32_t first = docmap_next_docno(map);
+    if (operation == 'A' && currmax >= first) first = currmax + 1;
+    int status = finish_build(cmd, handle, ref, index_files(cmd, handle, ref, files, first, map, &skipped));
+    if (status == EXIT_DONE) status = save_map(cmd, ref, map);
+    if (status == EXIT_DONE) {
+        if (operation == 'A') print_summary("added", "to", map->count - before, ref, skipped);
+        else print_summary("indexed", "in", map->count, ref, skipped);
+    }
     return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
 }
 
@@ -332,55 +319,38 @@ static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
     return dropped;
 }
 
-int cmd_add(int argc, char **argv) {
-    const char *cmd = "add";
+/* create (a new map with the options' attributes) and add (the index's map). */
+static int build_command(int argc, char **argv, int creating) {
+    const char *cmd = creating ? "create" : "add";
     BuildOptions o;
-    const int parsed = parse_build_options(cmd, argc, argv, &o, 0, add_help);
+    const int parsed = parse_build_options(cmd, argc, argv, &o, creating, creating ? create_help : add_help);
     if (parsed >= 0) return parsed;
     if (argc - optind < 2) return usage_error(cmd, "give the index NAME and at least one PATH");
     IndexRef ref;
     int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
     if (status != 0) return status;
     DocMap map;
-    if (load_map(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
-
-    PathList files = {0};
-    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
-    skipped += drop_indexed(cmd, &files, &map);
-
-    NDXCreateParm parm;
-    memset(&parm, 0, sizeof parm);
-    parm.index_type = (uint8_t)map.gram;
-    parm.codepage = (uint8_t)map.codepage;
-    parm.index_purpose = 1;
-    parm.disable = map.fold_case ? 1 : 0;
-    parm.word_rule = (uint8_t)map.rule;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    parm.stop_word_list_num = 0xFF; /* keep the index's stop words */
-    const NDXSysParm sys = system_parameters(o.pool);
-    NDXStatus st;
-    void *handle = NULL;
-    int32_t currmax = 0;
-    char what[8300];
-    index_path(&ref, what, sizeof what);
-    NDXcreateIndexInit(&handle, ref.name, ref.dir, ref.work, 'A', 'B', &parm, &sys, &currmax, &st);
-    if (st.retcode != 0) {
-        engine_failure(cmd, what, &st);
-        docmap_free(&map);
-        path_list_free(&files);
+    memset(&map, 0, sizeof map);
+    if (creating) {
+        map.codepage = o.codepage;
+        map.gram = (int)o.gram;
+        map.rule = (int)o.rule;
+        map.fold_case = o.fold_case;
+    } else if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) {
         return EXIT_FAILED;
     }
-    const size_t before = map.count;
-    int32_t first = docmap_next_docno(&map);
-    if (currmax >= first) first = currmax + 1;
-    status = finish_build(cmd, handle, &ref, index_files(cmd, handle, &ref, &files, first, &map, &skipped));
-    if (status == EXIT_DONE) status = save_map(cmd, &ref, &map);
-    if (status == EXIT_DONE) print_summary("added", map.count - before, &ref, skipped);
+    PathList files = {0};
+    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
+    if (!creating) skipped += drop_indexed(cmd, &files, &map);
+    status = run_build(cmd, &ref, &o, creating ? 'N' : 'A', &map, &files, skipped);
     docmap_free(&map);
     path_list_free(&files);
-    return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
+    return status;
 }
+
+int cmd_create(int argc, char **argv) { return build_command(argc, argv, 1); }
+
+int cmd_add(int argc, char **argv) { return build_command(argc, argv, 0); }
 
 /* ---- delete ------------------------------------------------------------ */
 
@@ -434,7 +404,7 @@ int cmd_delete(int argc, char **argv) {
     int status = index_ref_init(&ref, cmd, argv[optind], dir, work);
     if (status != 0) return status;
     DocMap map;
-    if (load_map(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
 
     const int wanted = argc - optind - 1;
     int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);

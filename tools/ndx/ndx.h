@@ -80,6 +80,8 @@ typedef struct DocMap {
 void docmap_path(const IndexRef *ref, char *out, size_t size);
 /* Loads the map; 0 on success, else errno-like failure reported by the caller. */
 int docmap_load(DocMap *map, const char *path);
+/* Loads the map of an index; reports a failure naming the index. Returns an exit status. */
+int docmap_load_reported(const char *cmd, const IndexRef *ref, DocMap *map);
 /* Writes the map through a temporary file and a rename; 0 on success. */
 int docmap_save(const DocMap *map, const char *path);
 void docmap_add(DocMap *map, int32_t docno, const char *path);

@@ -98,13 +98,22 @@ def main():
 
         # search: documents in sorted order from 0: a=0, b=1, c=2, d=3.
         cases = [("fox", [0, 2]), ("lazy", [0, 1]), ('"lazy dog"', [0]), ("brown * fox", [0, 2]),
-                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", [])]
+                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", []),
+                 ("f?x", [0, 2]), ("bro*", [0, 2]), ("jumping%STEM", [0]), ("tail%STEM", [2])]
         for query, expected in cases:
             found = search_json(tmp, query)
             check(f"search {query}", doc_numbers(found) == expected, f"{doc_numbers(found)} != {expected}")
         fox = search_json(tmp, "fox")
         check("fox occurrences", [d["occurrences"] for d in sorted(fox, key=lambda d: d["docno"])] == [1, 2], str(fox))
         check_hits(tmp, "fox", fox, "fox")
+        ranked = search_json(tmp, "fox", "--rank")
+        check("ranked order", [d["docno"] for d in ranked] == [2, 0], str(ranked))
+        scores = [d.get("score", 0) for d in ranked]
+        check("ranked scores", all(x > 0 for x in scores) and scores == sorted(scores, reverse=True), str(scores))
+        code, out, _ = run("search", "idx/en", "fox", "--rank", cwd=tmp)
+        first = out.split()
+        check("ranked text shows the score", code == 0 and len(first) > 2 and first[0] == "2" and
+              bool(scores) and abs(float(first[1]) - scores[0]) < 1e-3, out)
         code, out, _ = run("search", "idx/en", "fox", cwd=tmp)
         check("plain search brackets", code == 0 and "[fox]" in out and "docs/a.txt" in out, out)
         check("plain search total", "2 documents, 3 occurrences" in out, out)
@@ -115,7 +124,7 @@ def main():
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")
         code, out, err = run("add", "idx/en", "more", cwd=tmp)
         check("add exit", code == 0, err)
-        check("add summary", "added 1 document" in out, out)
+        check("add summary", "added 1 document to" in out, out)
         check("fox after add", doc_numbers(search_json(tmp, "fox")) == [0, 2, 4], "")
         code, out, err = run("add", "idx/en", "docs/a.txt", cwd=tmp)
         check("add of an indexed file", code == 1 and "already" in err, f"{code} {err}")

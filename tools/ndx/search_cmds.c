@@ -89,8 +89,11 @@ static void make_snippet(Snippet *s, int codepage, const char *text, size_t len,
     while (line > 0 && text[line - 1] != '\n') --line;
     size_t line_end = hit;
     while (line_end < len && text[line_end] != '\n') ++line_end;
-    const size_t from = char_start_at(codepage, text, line, hit > line + SNIPPET_BEFORE ? hit - SNIPPET_BEFORE : line,
+    size_t from = char_start_at(codepage, text, line, hit > line + SNIPPET_BEFORE ? hit - SNIPPET_BEFORE : line,
                                       line_end);
+    /* Start after a blank when there is one before the hit, not inside a word. */
+    const void *blank = from > line ? memchr(text + from, ' ', hit - from) : NULL;
+    if (blank != NULL) from = (size_t)((const char *)blank - text) + 1;
     size_t to = line_end;
     if (to - from > SNIPPET_BYTES) to = char_start_at(codepage, text, from, from + SNIPPET_BYTES, line_end);
     if ((size_t)hits[first].end > to) to = (size_t)hits[first].end < line_end ? (size_t)hits[first].end : line_end;
@@ -152,14 +155,19 @@ static const char search_help[] =
     "  \"two words\"     the phrase\n"
     "  a * b           both (AND)     a + b   either (OR)     a - b   a but not b\n"
     "  (a + b) * c     grouping\n"
+    "  riv*  h?ron     masks: * any run of characters, ? any one character\n"
+    "  waits%STEM      the word and its inflected forms (wait, waited, ...)\n"
     "The query is taken as UTF-8 and converted to the index's code page.\n"
     "Prints per document its number, file, occurrence count and a snippet with\n"
     "the hits highlighted (in colour on a terminal, in [brackets] otherwise).\n"
     "\n"
     "  --dir DIR     directory that holds the index (default: .)\n"
+    "  --rank        order the documents by score (term frequency and inverse\n"
+    "                document frequency), best first, and print the score\n"
     "  --limit N     show at most N documents (default: 10; 0 for all)\n"
-    "  --json        one JSON object per document: docno, path, occurrences,\n"
-    "                hits (byte ranges in the file) and snippet\n"
+    "  --json        one JSON object per document: docno, path, score (with\n"
+    "                --rank), occurrences, hits (byte ranges in the file) and\n"
+    "                snippet\n"
     "  --help        show this help\n";
 
 typedef struct SearchOptions {
@@ -167,10 +175,11 @@ typedef struct SearchOptions {
     long limit;
     int json;
     int colour;
+    int rank;
 } SearchOptions;
 
 /* Prints one document of the result. */
-static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int32_t n) {
+static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int32_t n, float score) {
     const int32_t docno = occ[0].docno;
     const DocEntry *e = docmap_find_docno(map, docno);
     const char *path = e != NULL ? display_path(e->path) : "";
@@ -191,6 +200,7 @@ static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int3
     if (o->json) {
         printf("{\"docno\":%d,\"path\":", (int)docno);
         json_string(path);
+        if (o->rank) printf(",\"score\":%.6g", (double)score);
         printf(",\"occurrences\":%d,\"hits\":[", (int)n);
         for (int32_t i = 0; mapped && i < n; ++i) {
             printf("%s[%d,%d]", i > 0 ? "," : "", (int)hits[i].start, (int)hits[i].end);
@@ -200,8 +210,9 @@ static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int3
         json_string(snippet.text != NULL ? snippet.text : "");
         printf("}\n");
     } else {
-        printf("%6d  %s  (%d occurrence%s)\n", (int)docno, e != NULL ? path : "(not in the document map)", (int)n,
-               n == 1 ? "" : "s");
+        printf("%6d  ", (int)docno);
+        if (o->rank) printf("%8.4f  ", (double)score);
+        printf("%s  (%d occurrence%s)\n", e != NULL ? path : "(not in the document map)", (int)n, n == 1 ? "" : "s");
         if (mapped) {
             make_snippet(&snippet, map->codepage, text, len, hits, n, o->colour ? "\033[1;31m" : "[",
                          o->colour ? "\033[0m" : "]");
@@ -217,7 +228,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
     static const struct option options[] = {
         {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
         {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
-        {NULL, 0, NULL, 0},
+        {"rank", no_argument, NULL, OPT_RANK},     {NULL, 0, NULL, 0},
     };
     memset(o, 0, sizeof *o);
     o->limit = 10;
@@ -228,6 +239,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         switch (c) {
         case OPT_DIR: o->dir = optarg; break;
         case OPT_JSON: o->json = 1; break;
+        case OPT_RANK: o->rank = 1; break;
         case OPT_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
             break;
@@ -240,14 +252,6 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
     return -1;
 }
 
-static int load_index_map(const char *cmd, const IndexRef *ref, DocMap *map) {
-    char path[8400];
-    docmap_path(ref, path, sizeof path);
-    if (docmap_load(map, path) == 0) return EXIT_DONE;
-    return failure(cmd, "index %s/%s: cannot read its document map %s: %s", display_path(ref->dir), ref->name,
-                   display_path(path), errno == EINVAL ? "not a document map" : strerror(errno));
-}
-
 int cmd_search(int argc, char **argv) {
     SearchOptions o;
     const int parsed = parse_search_options(argc, argv, &o);
@@ -257,7 +261,7 @@ int cmd_search(int argc, char **argv) {
     int status = index_ref_init(&ref, "search", argv[optind], o.dir, NULL);
     if (status != 0) return status;
     DocMap map;
-    if (load_index_map("search", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported("search", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
     char *query = codepage_from_utf8(map.codepage, argv[optind + 1]);
     if (query == NULL) {
         docmap_free(&map);
@@ -277,7 +281,12 @@ int cmd_search(int argc, char **argv) {
     result.res_dataform = 1;
     char what[8300];
     index_path(&ref, what, sizeof what);
-    NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, NULL, NULL, NULL, &result, &st);
+    NDXRankInfo rank;
+    memset(&rank, 0, sizeof rank);
+    rank.rankcount = (int32_t)o.limit;
+    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF;
+    rank.howto_operate = 'S';
+    NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, o.rank ? &rank : NULL, NULL, NULL, &result, &st);
     if (st.retcode != 0) {
         engine_failure("search", what, &st);
         status = EXIT_FAILED;
@@ -287,8 +296,9 @@ int cmd_search(int argc, char **argv) {
         for (int32_t i = 0; i < shown && st.retcode == 0; ++i) {
             NDXOcc *occ = NULL;
             int32_t n = 0;
-            NDXsearchIndex_LookResult_Doc(result.res_handle, i, &occ, &n, NULL, NULL, &st);
-            if (st.retcode == 0 && n > 0) show_document(&o, &map, occ, n);
+            float score = 0;
+            NDXsearchIndex_LookResult_Doc(result.res_handle, i, &occ, &n, &score, NULL, &st);
+            if (st.retcode == 0 && n > 0) show_document(&o, &map, occ, n, score);
         }
         if (st.retcode != 0) {
             engine_failure("search", what, &st);
@@ -363,7 +373,7 @@ int cmd_info(int argc, char **argv) {
     const long long size = tree_size(path);
     if (size < 0) return failure("info", "no index %s: %s", display_path(path), strerror(errno));
     DocMap map;
-    if (load_index_map("info", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported("info", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
     size_t live = 0;
     for (size_t i = 0; i < map.count; ++i) live += map.docs[i].live ? 1 : 0;
     printf("index       %s\n", display_path(path));

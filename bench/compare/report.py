@@ -25,7 +25,11 @@ def fmt(xs, f):
 
 
 def ratio(peer, ours):
-    return '×%.2f' % (peer / ours) if ours else '–'
+    """peer / ours, two significant digits below 1."""
+    if not ours:
+        return '–'
+    r = peer / ours
+    return '×%.2f' % r if r >= 1 else '×%.2g' % r
 
 
 def main():

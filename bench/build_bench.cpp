@@ -3,7 +3,9 @@
 // default /tmp/ndxbench/corpus): every document of the corpus is read into
 // memory, then one iteration builds a new index of them with the default
 // pool and commits it. Reported: MB/s of input text, the peak RSS of the
-// process (kB) and the size of the index (bytes).
+// process (kB) and the size of the index (bytes). With NDX_BENCH_KEEP set to
+// a directory, each corpus's index is copied there under the corpus's name,
+// so that indexes of two builds of the engine can be compared file by file.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -111,6 +113,12 @@ void BuildCorpus(benchmark::State &state, Corpus corpus) {
         state.PauseTiming();
         index_bytes = directorySize(fs::path(out) / "bench");
         state.ResumeTiming();
+    }
+    if (const char *keep = std::getenv("NDX_BENCH_KEEP"); keep != nullptr && index_bytes != 0) {
+        const fs::path kept = fs::path(keep) / corpus.name;
+        fs::remove_all(kept);
+        fs::create_directories(kept.parent_path());
+        fs::copy(fs::path(out) / "bench", kept, fs::copy_options::recursive);
     }
     fs::remove_all(root);
     rusage usage{};

@@ -68,30 +68,80 @@ uint8_t wordKeyByte(std::span<const PoolRecord> records, uint32_t head, int j) {
     return records[head + static_cast<uint32_t>(cont)].continuationKey()[(j - kPoolHeadKeyBytes) % kPoolContinuationKeyBytes];
 }
 
-// The passes read the zero-padded keys from one contiguous copy, indexed
-// by the word's place in `order` before the sort, instead of following
-// each head to its continuation records again in every pass.
-void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) {
-    int max_records = 1;
-    for (uint32_t i : order) max_records = std::max<int>(max_records, records[i].kindOrCount());
-    const auto key_length = static_cast<std::size_t>(kPoolHeadKeyBytes + (max_records - 1) * kPoolContinuationKeyBytes);
-    std::vector<uint8_t> keys(order.size() * key_length);
-    std::vector<uint32_t> places(order.size());
-    for (uint32_t w = 0; w < order.size(); ++w) {
-        places[w] = w;
-        for (std::size_t j = 0; j < key_length; ++j) {
-            keys[w * key_length + j] = wordKeyByte(records, order[w], static_cast<int>(j));
+// Word keys are sorted most significant byte first: a stable counting sort
+// of the words on key byte j, then the same within each bucket on byte
+// j + 1, and so on. A bucket ends when it holds one word, or when no word
+// in it has key bytes left (the rest of every key is zero padding, so they
+// are equal); equal keys are then ordered by record count. This is the
+// order of a stable sort on the keys zero-padded to the longest and then on
+// the record count, but a byte is read only while it can still tell words
+// apart, so one long word does not make every word as long as it.
+class WordSort {
+public:
+    WordSort(std::span<const PoolRecord> records, std::vector<uint32_t> &order)
+        : records_(records), order_(order), scratch_(order.size()) {}
+
+    // The ranges still to sort wait on a stack of their own, so that keys
+    // sharing long prefixes do not nest calls.
+    void run() {
+        std::vector<Range> pending{{0, order_.size(), 0}};
+        while (!pending.empty()) {
+            const Range r = pending.back();
+            pending.pop_back();
+            sortRange(r, pending);
         }
     }
-    countingSort(places, 256, [&](uint32_t w) { return records[order[w]].kindOrCount(); });
-    for (std::size_t offset = key_length - 2;; offset -= 2) {
-        sortOnDigit16(places, [&](uint32_t w) { return digitAt(keys.data() + w * key_length, static_cast<int>(offset)); });
-        if (offset == 0) break;
+
+private:
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        int j;  // the key byte that orders the range next
+    };
+
+    std::size_t keyLength(uint32_t head) const {
+        return static_cast<std::size_t>(kPoolHeadKeyBytes + (records_[head].kindOrCount() - 1) * kPoolContinuationKeyBytes);
     }
-    std::vector<uint32_t> sorted(order.size());
-    for (std::size_t k = 0; k < places.size(); ++k) sorted[k] = order[places[k]];
-    order.swap(sorted);
-}
+
+    // Orders r on its next distinguishing byte and leaves its buckets on pending.
+    void sortRange(Range r, std::vector<Range> &pending) {
+        while (r.end - r.begin > 1) {
+            const std::span<uint32_t> range(order_.data() + r.begin, r.end - r.begin);
+            bool bytes_left = false;
+            for (uint32_t head : range) bytes_left = bytes_left || keyLength(head) > static_cast<std::size_t>(r.j);
+            if (!bytes_left) {
+                sortByRecordCount(range);
+                return;
+            }
+            std::array<uint32_t, 257> counts{};
+            for (uint32_t head : range) ++counts[wordKeyByte(records_, head, r.j) + 1u];
+            if (std::find(counts.begin() + 1, counts.end(), range.size()) != counts.end()) {
+                ++r.j;  // one bucket: nothing to move at this byte
+                continue;
+            }
+            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+            const std::array<uint32_t, 257> bounds = counts;
+            for (uint32_t head : range) scratch_[counts[wordKeyByte(records_, head, r.j)]++] = head;
+            std::copy(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(range.size()), range.begin());
+            for (std::size_t b = 0; b < 256; ++b) {
+                if (bounds[b + 1] - bounds[b] > 1) pending.push_back({r.begin + bounds[b], r.begin + bounds[b + 1], r.j + 1});
+            }
+            return;
+        }
+    }
+
+    void sortByRecordCount(std::span<uint32_t> range) {
+        std::vector<uint32_t> part(range.begin(), range.end());
+        countingSort(part, 256, [&](uint32_t head) { return records_[head].kindOrCount(); });
+        std::copy(part.begin(), part.end(), range.begin());
+    }
+
+    std::span<const PoolRecord> records_;
+    std::vector<uint32_t> &order_;
+    std::vector<uint32_t> scratch_;
+};
+
+void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) { WordSort(records, order).run(); }
 
 // The key bytes of a head record: six for grams and fields; for words the
 // head's six and then the bytes each continuation record holds.

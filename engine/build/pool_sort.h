@@ -10,7 +10,9 @@
 //      least significant first, a pass skipped when all records share a digit;
 //   3. word records ('V') by their whole stored key (head bytes, then the
 //      continuation bytes, zero-padded to the longest key), then by record
-//      count.
+//      count: counting sorts on one key byte after the other, most
+//      significant first, each within the buckets of the one before and
+//      only while the words of a bucket still have key bytes to tell apart.
 // Consecutive records with the same kind and key form one key; its postings
 // are the records' (document, position) pairs in sorted order.
 #ifndef NDX_BUILD_POOL_SORT_H

@@ -70,6 +70,19 @@ std::vector<Key> modelKeys(std::vector<Registration> regs) {
     return out;
 }
 
+void expectModelOrder(std::span<const PoolRecord> flushed, const std::vector<Registration> &regs) {
+    const std::vector<Key> got = keysOf(flushed);
+    const std::vector<Key> want = modelKeys(regs);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].group, want[i].group) << i;
+        ASSERT_EQ(got[i].kind, want[i].kind) << i;
+        ASSERT_EQ(got[i].records, want[i].records) << i;
+        ASSERT_TRUE(std::equal(got[i].key.begin(), got[i].key.end(), want[i].key.begin())) << i;
+        ASSERT_EQ(got[i].postings, want[i].postings) << i;
+    }
+}
+
 TEST(PoolSort, RadixOrderAgreesWithAComparisonSort) {
     std::mt19937 rng(7);
     std::vector<PoolRecord> flushed;
@@ -110,16 +123,32 @@ TEST(PoolSort, RadixOrderAgreesWithAComparisonSort) {
         }
     }
     pool.flushAll();
-    const std::vector<Key> got = keysOf(flushed);
-    const std::vector<Key> want = modelKeys(regs);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i].group, want[i].group) << i;
-        ASSERT_EQ(got[i].kind, want[i].kind) << i;
-        ASSERT_EQ(got[i].records, want[i].records) << i;
-        ASSERT_TRUE(std::equal(got[i].key.begin(), got[i].key.end(), want[i].key.begin())) << i;
-        ASSERT_EQ(got[i].postings, want[i].postings) << i;
+    expectModelOrder(flushed, regs);
+}
+
+// Words that each extend the one before by a character, registered longest
+// first, up to nearly the longest key: every byte position splits off one
+// word, and the sort must neither nest that deep nor pad every word to the
+// longest.
+TEST(PoolSort, NestedPrefixWordsUpToTheLongestKeySortShortestFirst) {
+    constexpr int kLongest = 2700;
+    std::vector<PoolRecord> flushed;
+    ndx::PostingsPool pool(24 * 200000, 0, {2, 2, 'D'},
+                           [&](std::span<const PoolRecord> r) { flushed.assign(r.begin(), r.end()); });
+    std::vector<Registration> regs;
+    for (int chars = kLongest; chars >= 1; chars -= 3) {
+        std::vector<uint8_t> word;
+        for (int c = 0; c < chars; ++c) word.insert(word.end(), {0x41, 0x02});
+        pool.add(')', word, chars, 1, 1);
+        const int records = pool.recordsForKey(chars * 2, 2);
+        word.resize(static_cast<std::size_t>(6 + (records - 1) * 22), 0);
+        regs.push_back({3, ')', word, records, {1, 1}});
     }
+    pool.flushAll();
+    expectModelOrder(flushed, regs);
+    const std::vector<Key> got = keysOf(flushed);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().key.size(), 2u * ((kLongest - 1) % 3 + 1));
 }
 
 TEST(PoolSort, AWordSortsBeforeTheWordsItStarts) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frame/status.h"
+#include "text/key_routines.h"
 
 namespace ndx {
 namespace {
@@ -16,12 +17,6 @@ constexpr int kWideWidth = 3;
 bool kindAllowed(uint8_t kind) {
     return kind <= 32 || kind == kKindEndOfDocument || kind == kKindKey || kind == kKindField ||
            kind == kKindStopWord;
-}
-
-// A three-byte character as its two-byte stored form.
-void compactWideChar(const uint8_t *c, uint8_t *out) {
-    out[0] = c[0];
-    out[1] = static_cast<uint8_t>(((c[2] % 6) % 4) * 64 + (c[1] % 64));
 }
 
 // Index of the first record of the current document: just after the last
@@ -96,10 +91,7 @@ void PostingsPool::fillWordKey(PoolRecord *head, std::span<const uint8_t> key, i
     std::vector<uint8_t> stored;
     std::span<const uint8_t> bytes = key;
     if (compact) {
-        stored.resize(key.size() / kWideWidth * 2);
-        for (std::size_t c = 0; c + kWideWidth <= key.size(); c += kWideWidth) {
-            compactWideChar(key.data() + c, stored.data() + c / kWideWidth * 2);
-        }
+        stored = compactWideChars(key);
         bytes = stored;
     }
     head->bytes[0] = kTypeWord;

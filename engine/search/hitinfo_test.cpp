@@ -319,7 +319,7 @@ protected:
         return checked;
     }
 
-    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed, bool query_words) {
+    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed) {
         const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
         std::mt19937 rng(seed);
         std::vector<Document> docs;
@@ -328,7 +328,7 @@ protected:
         if (HasFatalFailure()) return;
         int checked = 0;
         for (const std::string &w : words) {
-            if (query_words) checked += checkWord(codepage, docs, w, w);
+            checked += checkWord(codepage, docs, w, w);
         }
         for (std::size_t i = 0; i + 1 < ideographs.size(); ++i) {
             const std::string pair = ideographs[i] + ideographs[i + 1];
@@ -339,17 +339,14 @@ protected:
     }
 };
 
-TEST_F(HitinfoRoundTrip, LatinWords) { roundTrip(kLatin, {}, 11, true); }
+TEST_F(HitinfoRoundTrip, LatinWords) { roundTrip(kLatin, {}, 11); }
 
 TEST_F(HitinfoRoundTrip, ShiftJisWordsAndGrams) {
-    roundTrip(kSjis, {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"}, 23, true);
+    roundTrip(kSjis, {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"}, 23);
 }
 
-// Word runs take their positions among the grams; only the grams are
-// searched, since a search for a UTF-8 word does not find the compacted
-// word keys that index building stores (a known gap of the search).
-TEST_F(HitinfoRoundTrip, Utf8GramsAmongWords) {
-    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"}, 37, false);
+TEST_F(HitinfoRoundTrip, Utf8WordsAndGrams) {
+    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"}, 37);
 }
 
 }  // namespace

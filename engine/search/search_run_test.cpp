@@ -286,6 +286,40 @@ TEST_F(SearchTest, CaseSensitivityAndFoldedIndexes) {
     EXPECT_EQ(docs("WORD#C"), (std::set<int32_t>{1, 2}));
 }
 
+// Word keys of a UTF-8 index are stored in 16-bit units: words of Latin,
+// Greek and Cyrillic letters are found in every lookup form, folded or not.
+TEST_F(SearchTest, Utf8IndexesFindTheirWordKeys) {
+    const std::vector<Doc> texts = {{1, "Making boxes"}, {2, "the maker stopped"},
+                                    {3, "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1 \xD0\xBC\xD0\xB8\xD1\x80"},
+                                    {4, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E word"}};
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"making", {1}},
+        {"MAKER", {2}},
+        {"\"maker stopped\"", {2}},
+        {"mak*", {1, 2}},
+        {"st?pped", {2}},
+        {"making%STEM", {1, 2}},
+        {"\xCE\x91\xCE\x9B\xCE\xA6\xCE\x91", {3}},  // upper-case Greek
+        {"\xD0\xBC\xD0\xB8\xD1\x80", {3}},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", {4}},  // grams stay as they were
+        {"word * \xE8\xAA\x9E", {4}},
+    };
+    for (const uint8_t disable : {uint8_t{0}, uint8_t{1}}) {
+        std::filesystem::remove_all(out_ + "/ix");
+        NDXCreateParm p = textParm(disable);
+        p.codepage = 34;
+        build('N', texts, &p);
+        for (const auto &c : cases) {
+            NDXSearchCond cond = query(c.query);
+            cond.codepage = 34;
+            EXPECT_EQ(docs(cond, c.query), c.expected) << c.query << " disable " << int{disable};
+        }
+    }
+}
+
 TEST_F(SearchTest, GramsCoverOtherRunsOfEveryLength) {
     // Digits are not word characters under rule 0: they are indexed as grams.
     buildText({{1, "ab 12345"}, {2, "ab 1234"}, {3, "ab 2345"}, {4, "x 9"}});

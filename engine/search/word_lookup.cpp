@@ -12,6 +12,7 @@
 #include "search/stemming.h"
 #include "storage/posting_codec.h"
 #include "text/code_page.h"
+#include "text/key_routines.h"
 
 namespace ndx {
 
@@ -65,7 +66,12 @@ using KeyTest = std::function<bool(std::span<const uint8_t>)>;
 
 class HalfKeys {
 public:
-    explicit HalfKeys(OpenHalf &half) : pair_(half.primary), width_(pair_.header.char_width) {}
+    // stored_units: word keys are taken and given as stored (numeric item
+    // keys); otherwise as normalized characters, which differ from the
+    // stored units in code page 34.
+    explicit HalfKeys(OpenHalf &half, bool stored_units = false)
+        : pair_(half.primary), width_(pair_.header.char_width),
+          compacted_(!stored_units && pair_.header.stored_width != pair_.header.char_width) {}
 
     std::size_t width() const { return width_; }
     std::size_t gramLength() const { return pair_.header.gram_length; }
@@ -89,7 +95,7 @@ public:
         for (int64_t at = first; at < end;) {
             const Key k = pair_.keys.readKey(pair_.header, at == first ? first : KeyFile::kNextRecord);
             at += static_cast<int64_t>(k.recordCount());
-            const std::vector<uint8_t> bytes = k.bytes(static_cast<unsigned>(width_));
+            const std::vector<uint8_t> bytes = text(k);
             if (within && !within(bytes)) break;
             if (!accept(bytes)) continue;
             HitList one;
@@ -104,7 +110,12 @@ public:
     // The record where the first word key not below start stands.
     int64_t wordStart(std::span<const uint8_t> start) {
         if (start.empty()) return wordFirst();
-        return pair_.keys.findKey(pair_.header, *pair_.directory, Key::word(start)).index;
+        return pair_.keys.findKey(pair_.header, *pair_.directory, wordKey(start)).index;
+    }
+
+    // The word key of a normalized run, in the units word keys are stored in.
+    Key wordKey(std::span<const uint8_t> run) const {
+        return compacted_ ? Key::word(compactWideChars(run)) : Key::word(run);
     }
 
     int64_t gramFirst() const { return pair_.header.d_key_count; }
@@ -115,6 +126,13 @@ public:
     OpenPair &pair() { return pair_; }
 
 private:
+    // A key as normalized characters of the index's width.
+    std::vector<uint8_t> text(const Key &k) const {
+        if (k.head.kind != kind::kWord) return k.bytes(static_cast<unsigned>(width_));
+        std::vector<uint8_t> units = k.bytes(pair_.header.stored_width);
+        return compacted_ ? expandCompactedUnits(units) : units;
+    }
+
     bool take(const KeyRecord &head, uint16_t length, HitList &hits, LookupOutcome &out) {
         if ((head.posting_flags & kNoPostings) != 0) {
             out.skipped_empty_key = true;
@@ -126,6 +144,7 @@ private:
 
     OpenPair &pair_;
     std::size_t width_;
+    bool compacted_;  // word keys converted between normalized and stored units
 };
 
 uint16_t charCount(std::span<const uint8_t> bytes, std::size_t width) {
@@ -136,7 +155,7 @@ uint16_t charCount(std::span<const uint8_t> bytes, std::size_t width) {
 void wordRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case, LookupOutcome &out) {
     const std::size_t w = keys.width();
     if (!fold_case || keys.indexFolds()) {
-        keys.exact(Key::word(run), charCount(run, w), out);
+        keys.exact(keys.wordKey(run), charCount(run, w), out);
         return;
     }
     keys.walk(keys.wordFirst(), keys.wordEnd(), {}, [&](std::span<const uint8_t> k) {
@@ -447,7 +466,7 @@ LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bo
 }
 
 LookupOutcome walkWordKeys(OpenHalf &half, const WordKeyWalk &walk) {
-    HalfKeys keys(half);
+    HalfKeys keys(half, true);
     LookupOutcome out;
     keys.walk(keys.wordStart(walk.start), keys.wordEnd(), walk.within, walk.accept, 0, out);
     return out;

@@ -37,6 +37,48 @@ int foldCompactedCase(uint8_t *key, std::size_t length, std::size_t width) {
 
 CaseFoldRoutine caseFoldRoutine(int codepage) { return codepage == kUtf8CodePage ? foldCompactedCase : foldCase; }
 
+std::vector<uint8_t> compactWideChars(std::span<const uint8_t> chars) {
+    std::vector<uint8_t> units(chars.size() / 3 * 2);
+    for (std::size_t c = 0, u = 0; c + 3 <= chars.size(); c += 3, u += 2) {
+        units[u] = chars[c];
+        units[u + 1] = static_cast<uint8_t>(((chars[c + 2] % 6) % 4) * 64 + (chars[c + 1] % 64));
+    }
+    return units;
+}
+
+namespace {
+
+// One 16-bit unit as its normalized 3-byte character.
+void expandUnit(uint8_t b0, uint8_t u, uint8_t *out) {
+    auto s = static_cast<uint8_t>(u & 0x3F);
+    auto m = static_cast<uint8_t>(u >> 6);
+    if (b0 != 0x20 && b0 != 0x21) {
+        s = static_cast<uint8_t>(s + 0x80);
+    } else if (s == 0x20) {
+        m = 5;
+    } else if (s >= '0' && s <= '9') {
+        m = 6;
+    } else if (m != 0 && s < 0x21) {
+        s = static_cast<uint8_t>(s + 0x40);
+    }
+    if (m == 0 && b0 != 0xBA && b0 != 0xBB) m = 4;
+    out[0] = b0;
+    out[1] = s;
+    out[2] = m;
+}
+
+}  // namespace
+
+std::vector<uint8_t> expandCompactedUnits(std::span<const uint8_t> units) {
+    std::vector<uint8_t> chars;
+    chars.reserve(units.size() / 2 * 3);
+    for (std::size_t u = 0; u + 2 <= units.size() && units[u] != 0; u += 2) {
+        chars.resize(chars.size() + 3);
+        expandUnit(units[u], units[u + 1], chars.data() + chars.size() - 3);
+    }
+    return chars;
+}
+
 void setKeyMark(char operation, uint8_t *key, uint8_t mark, std::size_t width) {
     key[markOffset(operation, width)] = mark;
 }

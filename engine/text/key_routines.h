@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace ndx {
 
@@ -29,6 +31,14 @@ int foldCompactedCase(uint8_t *key, std::size_t length, std::size_t width);
 
 // The folding form of a page: foldCompactedCase for 34, else foldCase.
 CaseFoldRoutine caseFoldRoutine(int codepage);
+
+// Word keys of code page 34 are stored in 16-bit units: a normalized
+// character (b0, b1, b2) becomes b0 and ((b2 mod 6) mod 4) * 64 + (b1 mod 64).
+// compactWideChars turns whole 3-byte characters into such units;
+// expandCompactedUnits rebuilds the normalized characters of the letters
+// and digits that word keys hold (it stops at a unit whose first byte is 0).
+std::vector<uint8_t> compactWideChars(std::span<const uint8_t> chars);
+std::vector<uint8_t> expandCompactedUnits(std::span<const uint8_t> units);
 
 // Key marks. For the operations 'B', 'E' and 'S' the mark byte stands in the
 // key's first byte; for any other operation at offset width - 1 (the

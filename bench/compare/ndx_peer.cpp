@@ -13,8 +13,8 @@
 // files of DOCDIR in name order, numbered from 0. QUERIES holds lines
 // class<TAB>query<TAB>expected with the query already in our query language
 // and in the code page's encoding. A query is: search with an in-memory
-// result (exact document count), then read the records of the first 10
-// documents. Each query runs once to warm up, then REPS times; a failing
+// result (exact document count, masked words not cut at a mask limit),
+// then read the records of the first 10 documents. Each query runs once to warm up, then REPS times; a failing
 // query prints count -1 and the engine's message on standard error.
 // Times are wall times unless NDX_PEER_CLOCK=cpu asks for CPU time.
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,8 @@ long runQuery(void **handle, int codepage, const std::string &outdir, const std:
     cond.codepage = static_cast<uint8_t>(codepage);
     cond.cond_type = NDX_COND_QUERY;
     cond.query = q.c_str();
+    // No cut of masked words: prefix counts are exact, as the peers' are.
+    cond.mask_limit = INT32_MAX;
     NDXResult r{};
     r.res_type = NDX_RESULT_HANDLE;
     r.res_dataform = 1;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages/*.txt that are not
-# installed yet. Needs root (or sudo) only when something is missing.
+# Installs the Debian packages listed in scripts/packages/*.txt (what the
+# build, the tests and the demo need), or in the list files given as
+# arguments, that are not installed yet. Needs root (or sudo) only when
+# something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -10,7 +12,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
-done < <(cat "$here"/packages/*.txt)
+done < <(if (($# > 0)); then cat "$@"; else cat "$here"/packages/*.txt; fi)
 
 if ((${#missing[@]} == 0)); then
   exit 0

@@ -32,7 +32,7 @@ case $CLOCK in wall|cpu) ;; *) echo "NDX_COMPARE_CLOCK must be wall or cpu" >&2;
 build=$root/build-compare
 [ -x "$P/build-peers.sh" ] || { echo "no peer drivers in $P (set NDX_PEERS_DIR)" >&2; exit 1; }
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" "$root/bench/compare/packages.txt"
 [ -d "$C" ] || "$P/make-corpora.sh" "$C"
 build_peers() {  # the shared peer drivers, timed by the chosen clock
   local clock=CLOCK_MONOTONIC src=$W/peer-src

@@ -16,23 +16,9 @@
 
 #include "ndx4base.h"
 
-static int failures = 0;
+#include "acceptance_checks.h"
+
 static char base[64];
-
-static void expect_int(const char *what, long got, long expected) {
-    if (got != expected) {
-        printf("%s: got %ld, expected %ld\n", what, got, expected);
-        ++failures;
-    }
-}
-
-static void expect_status(const char *what, const NDXStatus *st, int retcode, int errcode) {
-    if (st->retcode != retcode || st->errcode != errcode) {
-        printf("%s: got %d/%d, expected %d/%d (%s)\n", what, (int)st->retcode, (int)st->errcode, retcode, errcode,
-               st->errfname1);
-        ++failures;
-    }
-}
 
 static const char *at(const char *relative) {
     static char path[256];

@@ -7,20 +7,13 @@
 
 #include "ndx4base.h"
 
-static int failures = 0;
+#include "acceptance_checks.h"
 
 static void expect_text(int codepage, const NDXStatus *st, const char *expected) {
     char msg[NDX_MESSAGE_BUFFER_SIZE];
     NDXgetMessage(codepage, st, msg);
     if (strcmp(msg, expected) != 0) {
         printf("codepage %d retcode %d: got \"%s\", expected \"%s\"\n", codepage, (int)st->retcode, msg, expected);
-        ++failures;
-    }
-}
-
-static void expect_int(const char *what, long got, long expected) {
-    if (got != expected) {
-        printf("%s: got %ld, expected %ld\n", what, got, expected);
         ++failures;
     }
 }

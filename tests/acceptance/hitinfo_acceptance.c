@@ -14,22 +14,9 @@
 
 #include "ndx4base.h"
 
-static int failures = 0;
+#include "acceptance_checks.h"
+
 static char base[64];
-
-static void expect_int(const char *what, long got, long expected) {
-    if (got != expected) {
-        printf("%s: got %ld, expected %ld\n", what, got, expected);
-        ++failures;
-    }
-}
-
-static void expect_ok(const char *what, const NDXStatus *st) {
-    if (st->retcode != 0) {
-        printf("%s: failed with %d/%d\n", what, (int)st->retcode, (int)st->errcode);
-        ++failures;
-    }
-}
 
 /* Shift-JIS: "nihongo" is three ideographs, six bytes. */
 #define NIHONGO "\x93\xfa\x96\x7b\x8c\xea"

@@ -8,25 +8,11 @@
 
 #include "ndx4base.h"
 
-static int failures = 0;
-
-static void expect_int(const char *what, long got, long expected) {
-    if (got != expected) {
-        printf("%s: got %ld, expected %ld\n", what, got, expected);
-        ++failures;
-    }
-}
+#include "acceptance_checks.h"
 
 static void expect_text(const char *what, const char *got, size_t length, const char *expected) {
     if (got == NULL || length != strlen(expected) || memcmp(got, expected, length) != 0) {
         printf("%s: got \"%.*s\", expected \"%s\"\n", what, got ? (int)length : 6, got ? got : "(null)", expected);
-        ++failures;
-    }
-}
-
-static void expect_status(const char *what, const NDXStatus *st, int retcode, int errcode) {
-    if (st->retcode != retcode || st->errcode != errcode) {
-        printf("%s: status %d/%d, expected %d/%d\n", what, (int)st->retcode, (int)st->errcode, retcode, errcode);
         ++failures;
     }
 }

@@ -16,24 +16,11 @@
 
 #include "ndx4base.h"
 
+#include "acceptance_checks.h"
+
 enum { kDocuments = 300 };
 
-static int failures = 0;
 static char base[64];
-
-static void expect_int(const char *what, long got, long expected) {
-    if (got != expected) {
-        printf("%s: got %ld, expected %ld\n", what, got, expected);
-        ++failures;
-    }
-}
-
-static void expect_ok(const char *what, const NDXStatus *st) {
-    if (st->retcode != 0) {
-        printf("%s: failed with %d/%d\n", what, (int)st->retcode, (int)st->errcode);
-        ++failures;
-    }
-}
 
 /* Document d holds "owl" d % 5 + 1 times. */
 static int build_index(void) {

@@ -120,6 +120,16 @@ def main():
         code, out, _ = run("search", "idx/en", "fox", "--limit", "1", cwd=tmp)
         check("limit", out.count("occurrence") == 2 and "(1 shown)" in out, out)
 
+        # A masked word fitting more occurrences than the mask limit: the
+        # result is cut short, and the command says so.
+        write(os.path.join(tmp, "many", "m.txt"), b"abc " * 1200 + b"\n")
+        code, out, err = run("create", "many", "--dir", "idx", "--codepage", "cp1252", "many", cwd=tmp)
+        check("create many", code == 0, err)
+        code, out, err = run("search", "idx/many", "ab*", cwd=tmp)
+        check("cut short is reported", code == 0 and "incomplete" in err, f"{code} {out} {err}")
+        code, out, err = run("search", "idx/many", "abc", cwd=tmp)
+        check("complete result says nothing", code == 0 and "incomplete" not in err, err)
+
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")
         code, out, err = run("add", "idx/en", "more", cwd=tmp)

@@ -287,6 +287,9 @@ int cmd_search(int argc, char **argv) {
     rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF;
     rank.howto_operate = 'S';
     NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, o.rank ? &rank : NULL, NULL, NULL, &result, &st);
+    /* The engine stops early (and says so) when a masked word fits more
+       occurrences than its limit: the result then holds only part. */
+    const int cut_short = (st.retrieve_status & NDX_RETRIEVE_CUT_SHORT) != 0;
     if (st.retcode != 0) {
         engine_failure("search", what, &st);
         status = EXIT_FAILED;
@@ -310,6 +313,7 @@ int cmd_search(int argc, char **argv) {
             if (shown < result.result_docnum) printf(" (%d shown)", (int)shown);
             putchar('\n');
         }
+        if (cut_short) fprintf(stderr, "ndx search: %s: the result is incomplete: the search stopped at a limit\n", what);
         NDXsearchIndex_CloseResult(result.res_handle, NULL, &st);
         NDXsearchIndex_ReleaseResult(result.res_handle, &st);
     }

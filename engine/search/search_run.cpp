@@ -407,14 +407,24 @@ private:
         std::vector<std::size_t> cursor(hits.size(), 0);
         std::vector<const DocHits *> at(hits.size(), nullptr);
         DocumentEvaluator evaluator(tree_, half, at);
+        std::vector<int32_t> next(hits.size(), kNoDocument);
+        const OperandRef root = -static_cast<OperandRef>(tree_.nodes.size());
         int32_t wanted = 0;
         for (;;) {
-            int32_t docno = kNoDocument;
             for (std::size_t k = 0; k < hits.size(); ++k) {
-                while (cursor[k] < hits[k].size() && hits[k][cursor[k]].docno < wanted) ++cursor[k];
-                if (cursor[k] < hits[k].size()) docno = std::min(docno, hits[k][cursor[k]].docno);
+                const auto from = hits[k].begin() + static_cast<std::ptrdiff_t>(cursor[k]);
+                const auto on = std::lower_bound(from, hits[k].end(), wanted,
+                                                 [](const DocHits &h, int32_t n) { return h.docno < n; });
+                cursor[k] = static_cast<std::size_t>(on - hits[k].begin());
+                next[k] = on != hits[k].end() ? on->docno : kNoDocument;
             }
+            const int32_t docno = earliest(root, next);
             if (docno == kNoDocument) return true;
+            if (docno > wanted) {
+                // No document before docno can match: move every cursor there.
+                wanted = docno;
+                continue;
+            }
             for (std::size_t k = 0; k < hits.size(); ++k) {
                 const bool on = cursor[k] < hits[k].size() && hits[k][cursor[k]].docno == docno;
                 at[k] = on ? &hits[k][cursor[k]] : nullptr;
@@ -430,6 +440,22 @@ private:
             if (!passSkip(docno, wanted)) continue;
             accept(docno, tidy(std::move(*recs)), at, evaluator.unitOperands());
         }
+    }
+
+    // The first document, given each term's next one, where the operand
+    // can be present: an AND (or within-unit AND) not in mode F needs all
+    // its operands, a NOT its first one, anything else any operand.
+    int32_t earliest(OperandRef ref, const std::vector<int32_t> &next) const {
+        if (isTermRef(ref)) return next[static_cast<std::size_t>(ref)];
+        const Node &n = tree_.nodes[nodeIndexOf(ref)];
+        if (n.op == op_code::kNot) return earliest(n.operands[0], next);
+        const bool needs_all = (n.op == op_code::kAnd || n.op == op_code::kWithin) && n.mode != 'F';
+        int32_t bound = needs_all ? 0 : kNoDocument;
+        for (const OperandRef r : n.operands) {
+            const int32_t e = earliest(r, next);
+            bound = needs_all ? std::max(bound, e) : std::min(bound, e);
+        }
+        return bound;
     }
 
     bool inScope(int32_t docno) const {

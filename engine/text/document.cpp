@@ -54,7 +54,10 @@ public:
 
 private:
     Segment segmentAt(std::size_t start, bool dbcs) const {
-        const void *lf = std::memchr(document_.data() + start, line_feed_, document_.size() - start);
+        // An empty document may have no storage at all: nothing to search.
+        const void *lf = start < document_.size()
+                             ? std::memchr(document_.data() + start, line_feed_, document_.size() - start)
+                             : nullptr;
         const std::size_t line_end =
             lf != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t *>(lf) - document_.data())
                           : document_.size();

@@ -110,6 +110,15 @@ TEST(NormalizeDocument, MapFollowsHangulJoining) {
     for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(map.output(0, i), expected[i]) << i;
 }
 
+// A document without bytes may come without storage too (a null pointer):
+// it normalizes to nothing without reading anything.
+TEST(NormalizeDocument, EmptyDocumentWithoutStorage) {
+    std::vector<uint8_t> buffer;
+    for (const int page : {1, 3, 10, 34}) {
+        EXPECT_EQ(ndx::normalizeDocument(page, {}, kFlags, ndx::textDescriptor(page), buffer), 0u) << page;
+    }
+}
+
 TEST(NormalizeDocument, BufferGrowsOnceAndIsReused) {
     std::vector<uint8_t> buffer;
     ndx::normalizeDocument(34, ascii("abcd"), kFlags, ndx::textDescriptor(34), buffer);

@@ -57,7 +57,7 @@ public:
         ascending_ = marker == -1 && (flags & kResultFlagAscending) != 0;
         readRecords(data, docnos ? 4 : 16);
         HitList out;
-        for (auto &[docno, occs] : docs_) out.push_back({docno, std::move(occs)});
+        for (const auto &[docno, occs] : docs_) out.addDocument(docno, occs);
         return out;
     }
 

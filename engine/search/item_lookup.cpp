@@ -127,7 +127,9 @@ LookupOutcome lookupItem(OpenHalf &half, const TermInfo &t, int codepage, const 
     if (t.kind == term_kind::kCharItem) out = characterItem(half, t, codepage, options);
     if (t.kind == term_kind::kNumItem) out = numericInterval(half, t);
     if (t.kind == term_kind::kNumSet) out = numericSet(half, t);
-    for (DocHits &d : out.hits) d.occs.assign(1, Occurrence{1, 0});
+    HitList one_each;
+    for (const DocHits &d : out.hits) one_each.add(d.docno, {1, 0});
+    out.hits = std::move(one_each);
     return out;
 }
 

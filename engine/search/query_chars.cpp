@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "text/code_page.h"
@@ -19,13 +20,13 @@ bool pageHasStartOption(int codepage) { return codepage == 3 || codepage == 13 |
 
 }  // namespace
 
+// A page's table is built on its first use (once, whatever the threads).
 const QueryChars &QueryChars::of(int codepage) {
-    static const auto tables = [] {
-        std::array<std::unique_ptr<QueryChars>, kLastCodePage + 1> all;
-        for (int cp = kFirstCodePage; cp <= kLastCodePage; ++cp) all[cp].reset(new QueryChars(cp));
-        return all;
-    }();
-    return *tables[codepage];
+    static std::array<std::unique_ptr<QueryChars>, kLastCodePage + 1> tables;
+    static std::array<std::once_flag, kLastCodePage + 1> built;
+    const auto page = static_cast<std::size_t>(codepage);
+    std::call_once(built[page], [&] { tables[page].reset(new QueryChars(codepage)); });
+    return *tables[page];
 }
 
 QueryChars::QueryChars(int codepage)

@@ -12,20 +12,18 @@ using Accept = std::function<bool(const Occurrence &, const std::vector<int32_t>
 
 // The positions a document has in a per-document list (empty when absent).
 std::vector<int32_t> positionsOf(const HitList &list, int32_t docno) {
-    const auto d =
-        std::lower_bound(list.begin(), list.end(), docno, [](const DocHits &h, int32_t n) { return h.docno < n; });
     std::vector<int32_t> out;
-    if (d == list.end() || d->docno != docno) return out;
-    for (const Occurrence &o : d->occs) out.push_back(o.position);
+    for (const Occurrence &o : list.find(docno)) out.push_back(o.position);
     return out;
 }
 
-HitList filter(HitList hits, const HitList &marks, const Accept &accept) {
+HitList filter(const HitList &hits, const HitList &marks, const Accept &accept) {
     HitList out;
-    for (DocHits &d : hits) {
+    for (const DocHits &d : hits) {
         const std::vector<int32_t> positions = positionsOf(marks, d.docno);
-        std::erase_if(d.occs, [&](const Occurrence &o) { return !accept(o, positions); });
-        if (!d.occs.empty()) out.push_back(std::move(d));
+        for (const Occurrence &o : d.occs) {
+            if (accept(o, positions)) out.add(d.docno, o);
+        }
     }
     return out;
 }
@@ -56,11 +54,11 @@ bool insideUnit(const TermInfo &t, const Occurrence &o, const std::vector<int32_
 
 HitList restrictHits(HitList hits, const TermInfo &term, OpenHalf &half) {
     if (term.fld_number != 0) {
-        hits = filter(std::move(hits), fieldBoundaries(half, static_cast<uint16_t>(term.fld_number)), insideField);
+        hits = filter(hits, fieldBoundaries(half, static_cast<uint16_t>(term.fld_number)), insideField);
     }
     if (term.rangenum != 0) {
         hits =
-            filter(std::move(hits), separatorMarks(half, term.range_dlmno),
+            filter(hits, separatorMarks(half, term.range_dlmno),
                    [&](const Occurrence &o, const std::vector<int32_t> &marks) { return insideUnit(term, o, marks); });
     }
     return hits;

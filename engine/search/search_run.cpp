@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "build/stop_words.h"
@@ -98,20 +99,24 @@ void refuseUnsupported(const Tree &tree) {
     }
 }
 
-struct Rec {
-    int32_t position;
-    uint16_t length;
-};
-
 // Evaluates the operator tree for one document of one half. Mode F (only
 // under ranking) makes an AND present when any operand is, and a
 // within-unit AND present when any of its operands' records was seen.
+// A result is a view: of a term's occurrences in its hit list, or of the
+// buffer its node owns. Buffers keep their room from document to document,
+// and a node that passes one operand on unchanged passes its view.
 class DocumentEvaluator {
 public:
-    DocumentEvaluator(const Tree &tree, OpenHalf &half, const std::vector<const DocHits *> &at)
-        : tree_(tree), half_(half), at_(at), unit_operands_(tree.nodes.size(), 0) {}
+    using Records = std::span<const Occurrence>;
+    using Part = std::optional<Records>;
 
-    std::optional<std::vector<Rec>> root(int32_t docno) {
+    DocumentEvaluator(const Tree &tree, OpenHalf &half, const std::vector<const DocHits *> &at)
+        : tree_(tree), half_(half), at_(at), unit_operands_(tree.nodes.size(), 0), parts_(tree.nodes.size()),
+          buffers_(tree.nodes.size()) {}
+
+    // The records of the document (valid until the next call), in no
+    // particular order; nothing when the tree does not match it.
+    Part root(int32_t docno) {
         docno_ = docno;
         std::fill(unit_operands_.begin(), unit_operands_.end(), 0);
         return operand(-static_cast<OperandRef>(tree_.nodes.size()));
@@ -122,96 +127,98 @@ public:
     const std::vector<int32_t> &unitOperands() const { return unit_operands_; }
 
 private:
-    using Part = std::optional<std::vector<Rec>>;
-
     Part operand(OperandRef ref) {
         if (isTermRef(ref)) {
             const DocHits *d = at_[static_cast<std::size_t>(ref)];
             if (d == nullptr) return std::nullopt;
-            std::vector<Rec> recs;
-            for (const Occurrence &o : d->occs) recs.push_back({o.position, o.length});
-            return recs;
+            return d->occs;
         }
         return node(nodeIndexOf(ref));
     }
 
-    static Part joined(std::vector<Part> &parts) {
-        if (std::none_of(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); })) {
-            return std::nullopt;
+    static bool anyPresent(std::span<const Part> parts) {
+        return std::any_of(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); });
+    }
+    static bool anyMissing(std::span<const Part> parts) {
+        return std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; });
+    }
+
+    // The records of every present part; a single present part as it is.
+    Part joined(std::size_t index) {
+        const std::vector<Part> &parts = parts_[index];
+        if (!anyPresent(parts)) return std::nullopt;
+        if (std::count_if(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); }) == 1) {
+            return *std::find_if(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); });
         }
-        std::vector<Rec> out;
-        for (Part &p : parts) {
+        std::vector<Occurrence> &out = buffers_[index];
+        out.clear();
+        for (const Part &p : parts) {
             if (p) out.insert(out.end(), p->begin(), p->end());
         }
-        return out;
+        return Records(out);
     }
 
     Part node(std::size_t index) {
         const Node &n = tree_.nodes[index];
-        std::vector<Part> parts;
+        std::vector<Part> &parts = parts_[index];
+        parts.clear();
         for (const OperandRef r : n.operands) parts.push_back(operand(r));
         const bool any_counts = n.mode == 'F';
         switch (n.op) {
             case op_code::kOr:
-                return joined(parts);
+                return joined(index);
             case op_code::kNot:
-                if (!parts[0] || std::any_of(parts.begin() + 1, parts.end(), [](const Part &p) { return p.has_value(); })) {
-                    return std::nullopt;
-                }
+                if (!parts[0] || anyPresent(std::span<const Part>(parts).subspan(1))) return std::nullopt;
                 return parts[0];
             case op_code::kWithin:
-                return withinUnit(index, n, parts);
+                return withinUnit(index, n);
             default:
-                if (!any_counts && std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; })) {
-                    return std::nullopt;
-                }
-                return joined(parts);
+                if (!any_counts && anyMissing(parts)) return std::nullopt;
+                return joined(index);
         }
     }
 
     // Units of separator n: unit 1 before its first mark, each mark opening
     // the next. Mode S keeps the records of units holding every operand;
     // mode F keeps every record and notes the best unit's share.
-    Part withinUnit(std::size_t index, const Node &n, std::vector<Part> &parts) {
+    Part withinUnit(std::size_t index, const Node &n) {
+        const std::vector<Part> &parts = parts_[index];
         const bool any_counts = n.mode == 'F';
-        if (!any_counts && std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; })) {
-            return std::nullopt;
-        }
-        const std::vector<int32_t> marks = marksOf(n.dlmno);
+        if (!any_counts && anyMissing(parts)) return std::nullopt;
+        const std::span<const Occurrence> marks = marksOf(n.dlmno);
         const auto unitOf = [&](int32_t pos) {
-            return std::upper_bound(marks.begin(), marks.end(), pos) - marks.begin();
+            return std::upper_bound(marks.begin(), marks.end(), pos,
+                                    [](int32_t p, const Occurrence &m) { return p < m.position; }) -
+                   marks.begin();
         };
         std::map<std::ptrdiff_t, std::set<std::size_t>> present;  // unit -> operands in it
         for (std::size_t k = 0; k < parts.size(); ++k) {
             if (!parts[k]) continue;
-            for (const Rec &r : *parts[k]) present[unitOf(r.position)].insert(k);
+            for (const Occurrence &r : *parts[k]) present[unitOf(r.position)].insert(k);
         }
         const auto all = static_cast<int32_t>(parts.size());
         if (any_counts) {
             int32_t best = 0;
             for (const auto &[unit, operands] : present) best = std::max(best, static_cast<int32_t>(operands.size()));
             unit_operands_[index] = best == all ? 0 : best;
-            return joined(parts);
+            return joined(index);
         }
-        std::vector<Rec> out;
+        std::vector<Occurrence> &out = buffers_[index];
+        out.clear();
         for (const Part &p : parts) {
-            for (const Rec &r : *p) {
+            for (const Occurrence &r : *p) {
                 if (static_cast<int32_t>(present[unitOf(r.position)].size()) == all) out.push_back(r);
             }
         }
         if (out.empty()) return std::nullopt;
-        return out;
+        return Records(out);
     }
 
-    std::vector<int32_t> marksOf(int16_t number) {
+    // The marks of separator number in the document, read once per half.
+    std::span<const Occurrence> marksOf(int16_t number) {
         auto [it, fresh] = marks_.try_emplace(number);
         if (fresh) it->second = separatorMarks(half_, number);
-        const auto d = std::lower_bound(it->second.begin(), it->second.end(), docno_,
-                                        [](const DocHits &h, int32_t n) { return h.docno < n; });
-        std::vector<int32_t> out;
-        if (d == it->second.end() || d->docno != docno_) return out;
-        for (const Occurrence &o : d->occs) out.push_back(o.position);
-        return out;
+        return it->second.find(docno_);
     }
 
     const Tree &tree_;
@@ -220,24 +227,37 @@ private:
     int32_t docno_ = 0;
     std::map<int16_t, HitList> marks_;
     std::vector<int32_t> unit_operands_;
+    std::vector<std::vector<Part>> parts_;            // per node: its operands' results
+    std::vector<std::vector<Occurrence>> buffers_;  // per node: the records it made
 };
 
-// Ascending by position then length; equal records once; a record of
-// length 0 gives way to one with a length at the same place.
-std::vector<Rec> tidy(std::vector<Rec> recs) {
-    std::sort(recs.begin(), recs.end(), [](const Rec &a, const Rec &b) {
+// The records in order: ascending by position then length; equal records
+// once; a record of length 0 gives way to the record after it when that
+// has a length or stands at the same place. Records already so (positions
+// ascending strictly, none of length 0) are returned as they are; others
+// are put in order in sorted.
+std::span<const Occurrence> tidy(std::span<const Occurrence> recs, std::vector<Occurrence> &sorted) {
+    const auto notBefore = [](const Occurrence &a, const Occurrence &b) { return a.position >= b.position; };
+    const bool in_order = std::adjacent_find(recs.begin(), recs.end(), notBefore) == recs.end() &&
+                          std::none_of(recs.begin(), recs.end(), [](const Occurrence &r) { return r.length == 0; });
+    if (in_order) return recs;
+    const auto before = [](const Occurrence &a, const Occurrence &b) {
         return a.position != b.position ? a.position < b.position : a.length < b.length;
-    });
-    std::vector<Rec> out;
-    for (const Rec &r : recs) {
-        if (!out.empty() && out.back().position == r.position && out.back().length == r.length) continue;
-        if (!out.empty() && out.back().length == 0 && (r.length != 0 || out.back().position == r.position)) {
-            out.back() = r;
+    };
+    sorted.assign(recs.begin(), recs.end());
+    if (!std::is_sorted(sorted.begin(), sorted.end(), before)) std::sort(sorted.begin(), sorted.end(), before);
+    std::size_t kept = 0;
+    for (const Occurrence &r : sorted) {
+        Occurrence *last = kept != 0 ? &sorted[kept - 1] : nullptr;
+        if (last != nullptr && last->position == r.position && last->length == r.length) continue;
+        if (last != nullptr && last->length == 0 && (r.length != 0 || last->position == r.position)) {
+            *last = r;
             continue;
         }
-        out.push_back(r);
+        sorted[kept++] = r;
     }
-    return out;
+    sorted.resize(kept);
+    return sorted;
 }
 
 // The first value of each document's entry in the half's document table.
@@ -383,9 +403,8 @@ private:
         const HitList held = wholeDocuments(half);
         HitList out;
         for (const DocHits &d : backrefs_[k]) {
-            const auto at = std::lower_bound(held.begin(), held.end(), d.docno,
-                                             [](const DocHits &h, int32_t n) { return h.docno < n; });
-            if (at != held.end() && at->docno == d.docno) out.push_back(d);
+            const std::size_t at = held.seek(d.docno);
+            if (at < held.size() && held.docno(at) == d.docno) out.addDocument(d.docno, d.occs);
         }
         return out;
     }
@@ -405,6 +424,7 @@ private:
 
     bool evaluate(OpenHalf &half, const std::vector<HitList> &hits) {
         std::vector<std::size_t> cursor(hits.size(), 0);
+        std::vector<DocHits> current(hits.size());
         std::vector<const DocHits *> at(hits.size(), nullptr);
         DocumentEvaluator evaluator(tree_, half, at);
         std::vector<int32_t> next(hits.size(), kNoDocument);
@@ -412,11 +432,8 @@ private:
         int32_t wanted = 0;
         for (;;) {
             for (std::size_t k = 0; k < hits.size(); ++k) {
-                const auto from = hits[k].begin() + static_cast<std::ptrdiff_t>(cursor[k]);
-                const auto on = std::lower_bound(from, hits[k].end(), wanted,
-                                                 [](const DocHits &h, int32_t n) { return h.docno < n; });
-                cursor[k] = static_cast<std::size_t>(on - hits[k].begin());
-                next[k] = on != hits[k].end() ? on->docno : kNoDocument;
+                cursor[k] = hits[k].seek(wanted, cursor[k]);
+                next[k] = cursor[k] < hits[k].size() ? hits[k].docno(cursor[k]) : kNoDocument;
             }
             const int32_t docno = earliest(root, next);
             if (docno == kNoDocument) return true;
@@ -426,19 +443,20 @@ private:
                 continue;
             }
             for (std::size_t k = 0; k < hits.size(); ++k) {
-                const bool on = cursor[k] < hits[k].size() && hits[k][cursor[k]].docno == docno;
-                at[k] = on ? &hits[k][cursor[k]] : nullptr;
+                const bool on = cursor[k] < hits[k].size() && hits[k].docno(cursor[k]) == docno;
+                if (on) current[k] = hits[k][cursor[k]];
+                at[k] = on ? &current[k] : nullptr;
             }
             wanted = docno + 1;
             if (!inScope(docno) || deleted(half, docno)) continue;
-            std::optional<std::vector<Rec>> recs = evaluator.root(docno);
+            const DocumentEvaluator::Part recs = evaluator.root(docno);
             if (!recs || recs->empty()) continue;
             if (limitReached()) {
                 notes_.retrieve_status |= NDX_RETRIEVE_CUT_SHORT;
                 return false;
             }
             if (!passSkip(docno, wanted)) continue;
-            accept(docno, tidy(std::move(*recs)), at, evaluator.unitOperands());
+            accept(docno, tidy(*recs, tidy_), at, evaluator.unitOperands());
         }
     }
 
@@ -486,34 +504,35 @@ private:
         return d.accept != 0;
     }
 
-    std::vector<NDXOcc> occurrences(int32_t docno, std::vector<Rec> recs) const {
-        if (resp_.res_dataform == 2) recs.resize(1);
-        std::vector<NDXOcc> occs;
-        for (const Rec &r : recs) {
-            NDXOcc o{};
+    // The result records of a document's records (data form 2: the first).
+    void occurrences(int32_t docno, std::span<const Occurrence> recs, std::vector<NDXOcc> &occs) const {
+        if (resp_.res_dataform == 2) recs = recs.first(1);
+        occs.resize(recs.size());
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            NDXOcc &o = occs[i];
+            o = NDXOcc{};
             o.docno = docno;
-            o.position = r.position;
-            o.length = r.length;
+            o.position = recs[i].position;
+            o.length = recs[i].length;
             o.quality = 100;
-            occs.push_back(o);
         }
-        return occs;
     }
 
     // A matching document: delivered at once, or offered to the ranking.
-    void accept(int32_t docno, std::vector<Rec> recs, const std::vector<const DocHits *> &at,
+    void accept(int32_t docno, std::span<const Occurrence> recs, const std::vector<const DocHits *> &at,
                 const std::vector<int32_t> &unit_operands) {
         ++found_docs_;
         found_occs_ += static_cast<int32_t>(resp_.res_dataform == 2 ? 1 : recs.size());
         if (rank_) {
-            offer(docno, std::move(recs), at, unit_operands);
+            offer(docno, recs, at, unit_operands);
             return;
         }
-        writer_.add(occurrences(docno, std::move(recs)));
+        occurrences(docno, recs, records_);
+        writer_.add(records_);
         if (frequencies_ != nullptr) writeFrequencies(docno, at);
     }
 
-    void offer(int32_t docno, std::vector<Rec> recs, const std::vector<const DocHits *> &at,
+    void offer(int32_t docno, std::span<const Occurrence> recs, const std::vector<const DocHits *> &at,
                const std::vector<int32_t> &unit_operands) {
         const int32_t priority = priorityOf(rank_->settings, docno);
         if (rank_->selection.excludes(priority)) return;
@@ -526,7 +545,9 @@ private:
         }
         const int32_t last_end = recs.back().position + recs.back().length;
         const float score = rank_->scorer.score(presence, last_end, unit_operands);
-        rank_->selection.offer({docno, priority, score, occurrences(docno, std::move(recs))});
+        std::vector<NDXOcc> records;
+        occurrences(docno, recs, records);
+        rank_->selection.offer({docno, priority, score, std::move(records)});
     }
 
     void writeFrequencies(int32_t docno, const std::vector<const DocHits *> &at) {
@@ -557,6 +578,8 @@ private:
     int32_t found_docs_ = 0;
     int32_t found_occs_ = 0;
     const OpenHalf *items_ = nullptr;
+    std::vector<Occurrence> tidy_;   // the current document's records put in order
+    std::vector<NDXOcc> records_;    // and as result records
 };
 
 // The ranking settings of the call, checked; none without a ranking record.

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "build/build_api_fixture.h"
 #include "ndx_search.h"
@@ -864,6 +866,27 @@ public:
         return out;
     }
 
+    // Per document, the records of a phrase: the position of its first
+    // word (blanks take no position, the first word is at 1) and the
+    // length of all its words.
+    using Records = std::map<int32_t, std::set<std::pair<int32_t, int32_t>>>;
+    Records records(const std::vector<std::string> &phrase) const {
+        Records out;
+        for (const auto &[docno, words] : words_) {
+            int32_t position = 1;
+            for (std::size_t i = 0; i < words.size(); position += static_cast<int32_t>(words[i].size()), ++i) {
+                if (i + phrase.size() > words.size()) break;
+                if (!std::equal(phrase.begin(), phrase.end(), words.begin() + static_cast<std::ptrdiff_t>(i), fits)) {
+                    continue;
+                }
+                int32_t length = 0;
+                for (std::size_t k = 0; k < phrase.size(); ++k) length += static_cast<int32_t>(words[i + k].size());
+                out[docno].insert({position, length});
+            }
+        }
+        return out;
+    }
+
 private:
     // A word of the query fits a word of the text: '*' any run, '?' one
     // letter, an end that is a mask open.
@@ -926,6 +949,63 @@ TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
             std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(expected, expected.end()));
         const std::string q = text(a) + ops[op] + text(b);
         EXPECT_EQ(docs(q.c_str()), expected) << q;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every record of every document, checked against the scan: an OR or an AND
+// of two operands gives the records of both, a NOT those of its first; in
+// each document ascending by position, then length. Documents of different
+// lengths follow each other, so records left over from an earlier document
+// would show.
+TEST_F(SearchTest, RandomQueriesGiveTheRecordsOfABruteForceScan) {
+    const std::vector<std::string> vocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
+    std::mt19937 rng(1512);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::vector<Doc> corpus;
+    for (int32_t d = 1; d <= 60; ++d) {
+        std::string text;
+        const std::size_t length = 1 + pick(d % 3 == 0 ? 40 : 6);
+        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + vocabulary[pick(vocabulary.size())];
+        corpus.push_back({d, text});
+    }
+    buildText(corpus);
+    const Oracle oracle(corpus);
+    for (int round = 0; round < 80; ++round) {
+        std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
+        if (pick(2) == 0) a.push_back(vocabulary[pick(vocabulary.size())]);
+        if (pick(4) == 0) a.back() = a.back().substr(0, 1) + "*";
+        const std::vector<std::string> b{vocabulary[pick(vocabulary.size())]};
+        const auto text = [](const std::vector<std::string> &p) {
+            return p.size() == 1 ? p[0] : "\"" + p[0] + " " + p[1] + "\"";
+        };
+        const Oracle::Records ra = oracle.records(a);
+        const Oracle::Records rb = oracle.records(b);
+        const char *ops[] = {" * ", " + ", " - "};
+        const std::size_t op = pick(3);
+        Oracle::Records expected;
+        for (const Oracle::Records *side : {&ra, &rb}) {
+            for (const auto &[docno, recs] : *side) {
+                const bool in_a = ra.contains(docno);
+                const bool in_b = rb.contains(docno);
+                const bool kept = op == 0 ? in_a && in_b : op == 1 ? true : side == &ra && !in_b;
+                if (kept) expected[docno].insert(recs.begin(), recs.end());
+            }
+        }
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> want;
+        for (const auto &[docno, recs] : expected) {
+            for (const auto &[position, length] : recs) want.emplace_back(docno, position, length);
+        }
+        const std::string q = text(a) + ops[op] + text(b);
+        NDXResult r = search(query(q.c_str()));
+        ASSERT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> got;
+        for (const NDXOcc &o : records(r)) got.emplace_back(o.docno, o.position, o.length);
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+        EXPECT_EQ(got, want) << q;
     }
 }
 

@@ -30,32 +30,10 @@ std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
 void appendPostings(std::span<const uint8_t> data, uint16_t length, HitList &out) {
     posting::ChunkReader chunks(data);
     while (chunks.next()) {
-        if (out.empty() || out.back().docno != chunks.docno()) out.push_back({chunks.docno(), {}});
-        std::vector<Occurrence> &occs = out.back().occs;
+        out.openDocument(chunks.docno());
         posting::PositionReader positions(chunks.positionData());
-        while (positions.next()) occs.push_back({static_cast<int32_t>(positions.position()), length});
+        while (positions.next()) out.append({static_cast<int32_t>(positions.position()), length});
     }
-}
-
-std::size_t occurrenceCount(const HitList &hits) {
-    std::size_t n = 0;
-    for (const DocHits &d : hits) n += d.occs.size();
-    return n;
-}
-
-// Keeps the first limit occurrences in document and position order.
-bool cutAt(HitList &hits, std::size_t limit) {
-    std::size_t kept = 0;
-    for (std::size_t d = 0; d < hits.size(); ++d) {
-        if (kept + hits[d].occs.size() <= limit) {
-            kept += hits[d].occs.size();
-            continue;
-        }
-        hits[d].occs.resize(limit - kept);
-        hits.resize(kept == limit ? d : d + 1);
-        return true;
-    }
-    return false;
 }
 
 bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
@@ -101,7 +79,7 @@ public:
             HitList one;
             const auto chars = static_cast<uint16_t>(bytes.size() / width_);
             if (!take(k.head, length != 0 ? length : chars, one, out)) continue;
-            if (budget != nullptr) budget->add(occurrenceCount(one));
+            if (budget != nullptr) budget->add(one.occurrenceCount());
             lists.push_back(std::move(one));
         }
         out.hits = unite(std::move(lists));
@@ -185,7 +163,7 @@ void maskedRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case, con
     };
     keys.walk(keys.wordStart(prefix), keys.wordEnd(), within, fits, 0, out);
     const auto limit = static_cast<std::size_t>(std::max(options.mask_limit, kMinMaskLimit));
-    if (cutAt(out.hits, limit)) out.cut_short = true;
+    if (out.hits.keepFirst(limit)) out.cut_short = true;
 }
 
 // The upper-case letters of a run of ASCII letters (A-Z in either case, or
@@ -251,6 +229,28 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
     return found;
 }
 
+bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
+
+// Calls visit(docno, docs) for every document that each list holds, docs[k]
+// being its occurrences in list k.
+template <class Visit>
+void forCommonDocuments(const std::vector<const HitList *> &lists, Visit visit) {
+    std::vector<std::size_t> at(lists.size(), 0);
+    std::vector<DocHits> docs(lists.size());
+    const HitList &first = *lists[0];
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const int32_t docno = first.docno(i);
+        docs[0] = first[i];
+        bool all = true;
+        for (std::size_t k = 1; k < lists.size() && all; ++k) {
+            at[k] = lists[k]->seek(docno, at[k]);
+            all = at[k] < lists[k]->size() && lists[k]->docno(at[k]) == docno;
+            if (all) docs[k] = (*lists[k])[at[k]];
+        }
+        if (all) visit(docno, docs);
+    }
+}
+
 struct Piece {
     HitList hits;
     int32_t offset;  // positions after the start of the run
@@ -261,30 +261,19 @@ struct Piece {
 HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
     HitList out;
     if (pieces.empty()) return out;
-    std::vector<std::size_t> at(pieces.size(), 0);
-    for (const DocHits &d : pieces[0].hits) {
-        std::vector<const DocHits *> docs{&d};
-        for (std::size_t k = 1; k < pieces.size(); ++k) {
-            const HitList &h = pieces[k].hits;
-            while (at[k] < h.size() && h[at[k]].docno < d.docno) ++at[k];
-            if (at[k] == h.size() || h[at[k]].docno != d.docno) break;
-            docs.push_back(&h[at[k]]);
-        }
-        if (docs.size() != pieces.size()) continue;
-        DocHits kept{d.docno, {}};
-        for (const Occurrence &o : d.occs) {
+    std::vector<const HitList *> lists;
+    for (const Piece &piece : pieces) lists.push_back(&piece.hits);
+    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
+        for (const Occurrence &o : docs[0].occs) {
             const int32_t p = o.position - pieces[0].offset;
             bool all = true;
             for (std::size_t k = 1; k < pieces.size() && all; ++k) {
                 const int32_t want = p + pieces[k].offset;
-                all = std::binary_search(
-                    docs[k]->occs.begin(), docs[k]->occs.end(), Occurrence{want, 0},
-                    [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; });
+                all = std::binary_search(docs[k].occs.begin(), docs[k].occs.end(), Occurrence{want, 0}, byPosition);
             }
-            if (all) kept.occs.push_back({p, length});
+            if (all) out.add(docno, {p, length});
         }
-        if (!kept.occs.empty()) out.push_back(std::move(kept));
-    }
+    });
     return out;
 }
 
@@ -336,30 +325,21 @@ LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_
 // the length covers all runs.
 HitList chainRuns(const std::vector<HitList> &runs) {
     HitList out;
-    std::vector<std::size_t> at(runs.size(), 0);
-    const auto byPosition = [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; };
-    for (const DocHits &d : runs[0]) {
-        std::vector<const DocHits *> docs{&d};
-        for (std::size_t k = 1; k < runs.size(); ++k) {
-            while (at[k] < runs[k].size() && runs[k][at[k]].docno < d.docno) ++at[k];
-            if (at[k] == runs[k].size() || runs[k][at[k]].docno != d.docno) break;
-            docs.push_back(&runs[k][at[k]]);
-        }
-        if (docs.size() != runs.size()) continue;
-        DocHits kept{d.docno, {}};
-        for (const Occurrence &o : d.occs) {
+    std::vector<const HitList *> lists;
+    for (const HitList &run : runs) lists.push_back(&run);
+    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
+        for (const Occurrence &o : docs[0].occs) {
             int32_t end = o.position + o.length;
             bool all = true;
-            for (std::size_t k = 1; k < runs.size() && all; ++k) {
-                const auto &occs = docs[k]->occs;
+            for (std::size_t k = 1; k < docs.size() && all; ++k) {
+                const std::span<const Occurrence> occs = docs[k].occs;
                 const auto next = std::lower_bound(occs.begin(), occs.end(), Occurrence{end, 0}, byPosition);
                 all = next != occs.end() && next->position == end;
                 if (all) end += next->length;
             }
-            if (all) kept.occs.push_back({o.position, static_cast<uint16_t>(end - o.position)});
+            if (all) out.add(docno, {o.position, static_cast<uint16_t>(end - o.position)});
         }
-        if (!kept.occs.empty()) out.push_back(std::move(kept));
-    }
+    });
     return out;
 }
 
@@ -393,6 +373,16 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
     return runs;
 }
 
+// Whether the positions of every document ascend strictly: unite leaves
+// such a list as it is.
+bool isTidy(const HitList &list) {
+    for (const DocHits &d : list) {
+        const auto notAfter = [](const Occurrence &a, const Occurrence &b) { return a.position >= b.position; };
+        if (std::adjacent_find(d.occs.begin(), d.occs.end(), notAfter) != d.occs.end()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void HitBuffer::add(std::size_t entries) {
@@ -404,25 +394,23 @@ void HitBuffer::add(std::size_t entries) {
 }
 
 HitList unite(std::vector<HitList> lists) {
-    HitList all;
-    for (HitList &l : lists) {
-        for (DocHits &d : l) all.push_back(std::move(d));
+    if (lists.size() == 1 && isTidy(lists[0])) return std::move(lists[0]);
+    std::vector<DocHits> all;
+    for (const HitList &l : lists) {
+        for (const DocHits &d : l) all.push_back(d);
     }
     std::stable_sort(all.begin(), all.end(), [](const DocHits &a, const DocHits &b) { return a.docno < b.docno; });
     HitList out;
-    for (DocHits &d : all) {
-        if (out.empty() || out.back().docno != d.docno) {
-            out.push_back(std::move(d));
-        } else {
-            out.back().occs.insert(out.back().occs.end(), d.occs.begin(), d.occs.end());
-        }
-    }
-    for (DocHits &d : out) {
-        std::sort(d.occs.begin(), d.occs.end(),
-                  [](const Occurrence &a, const Occurrence &b) { return a.position < b.position; });
-        d.occs.erase(std::unique(d.occs.begin(), d.occs.end(),
-                                 [](const Occurrence &a, const Occurrence &b) { return a.position == b.position; }),
-                     d.occs.end());
+    std::vector<Occurrence> doc;
+    for (std::size_t i = 0; i < all.size();) {
+        const int32_t docno = all[i].docno;
+        doc.clear();
+        for (; i < all.size() && all[i].docno == docno; ++i) doc.insert(doc.end(), all[i].occs.begin(), all[i].occs.end());
+        std::sort(doc.begin(), doc.end(), byPosition);
+        doc.erase(std::unique(doc.begin(), doc.end(),
+                              [](const Occurrence &a, const Occurrence &b) { return a.position == b.position; }),
+                  doc.end());
+        out.addDocument(docno, doc);
     }
     return out;
 }
@@ -493,7 +481,7 @@ HitList fieldBoundaries(OpenHalf &half, uint16_t number) {
 HitList wholeDocuments(OpenHalf &half) {
     HitList out;
     for (const DocTableEntry &e : half.primary.keys.readDocumentTable(half.primary.header)) {
-        if (out.empty() || out.back().docno != e.docno) out.push_back({e.docno, {{1, 0}}});
+        if (out.empty() || out.docno(out.size() - 1) != e.docno) out.add(e.docno, {1, 0});
     }
     return out;
 }

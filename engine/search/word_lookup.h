@@ -22,26 +22,13 @@
 #include <span>
 #include <vector>
 
+#include "search/hit_list.h"
 #include "search/mask_pattern.h"
 #include "storage/index_reader.h"
 #include "text/page_routines.h"
 #include "text/separation.h"
 
 namespace ndx {
-
-struct Occurrence {
-    int32_t position;
-    uint16_t length;
-};
-
-// The occurrences of an operand in one document, ascending by position.
-struct DocHits {
-    int32_t docno;
-    std::vector<Occurrence> occs;
-};
-
-// Ascending by document number.
-using HitList = std::vector<DocHits>;
 
 struct LookupOutcome {
     HitList hits;

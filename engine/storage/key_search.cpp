@@ -4,6 +4,7 @@
 // memory. Both phases run the same bisection over a record fetcher.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -145,14 +146,15 @@ FindResult KeyFile::findKey(const KeyFileHeader &h, std::span<const FirstCharEnt
     if (bisect(from_disk, r, limit, probe, kDiskStructure, result)) return result;
 
     const Range block_range = r;
-    std::vector<uint8_t> block(static_cast<std::size_t>(r.hi - r.lo) * kKeyRecordSize);
-    if (!block.empty()) {
-        readRawRecords(layout.recordOffset(r.lo), static_cast<std::size_t>(r.hi - r.lo), block.data(), kBlockSeek,
-                       kBlockRead);
+    // Left uninitialized: the read fills every byte or fails.
+    const auto records = static_cast<std::size_t>(r.hi - r.lo);
+    const std::unique_ptr<uint8_t[]> block = std::make_unique_for_overwrite<uint8_t[]>(records * kKeyRecordSize);
+    if (records != 0) {
+        readRawRecords(layout.recordOffset(r.lo), records, block.get(), kBlockSeek, kBlockRead);
     }
     auto from_block = [&](int64_t index, bool) -> const uint8_t * {
         if (index < block_range.lo || index >= block_range.hi) fail(kUnexpectedError, kMemoryStructure);
-        return block.data() + static_cast<std::size_t>(index - block_range.lo) * kKeyRecordSize;
+        return block.get() + static_cast<std::size_t>(index - block_range.lo) * kKeyRecordSize;
     };
     if (bisect(from_block, r, 0, probe, kMemoryStructure, result)) return result;
     result.index = r.lo;

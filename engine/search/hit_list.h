@@ -1,0 +1,116 @@
+// The occurrences of a search operand, document by document, kept flat:
+// one array of every occurrence in document order, and per document its
+// number and where its occurrences begin in that array. A document's
+// occurrences are read as a span into the array, so building and reading a
+// list costs no allocation per document.
+//
+// | member | per        | content                                         |
+// |--------|------------|-------------------------------------------------|
+// | docs_  | document   | document number, index of its first occurrence  |
+// | occs_  | occurrence | position, length in characters                  |
+//
+// A document's occurrences end where the next document's begin (the last
+// document's at the end of occs_).
+#ifndef NDX_SEARCH_HIT_LIST_H
+#define NDX_SEARCH_HIT_LIST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <vector>
+
+namespace ndx {
+
+struct Occurrence {
+    int32_t position;
+    uint16_t length;
+};
+
+// The occurrences of an operand in one document, ascending by position: a
+// view into its HitList, valid while the list is not changed.
+struct DocHits {
+    int32_t docno;
+    std::span<const Occurrence> occs;
+};
+
+// Ascending by document number.
+class HitList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DocHits;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DocHits;
+
+        Iterator() = default;
+        Iterator(const HitList *list, std::size_t index) : list_(list), index_(index) {}
+        DocHits operator*() const { return (*list_)[index_]; }
+        Iterator &operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator &other) const { return index_ == other.index_; }
+
+    private:
+        const HitList *list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    std::size_t size() const { return docs_.size(); }
+    bool empty() const { return docs_.empty(); }
+    std::size_t occurrenceCount() const { return occs_.size(); }
+    int32_t docno(std::size_t index) const { return docs_[index].docno; }
+    DocHits operator[](std::size_t index) const;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, docs_.size()}; }
+
+    // The index of the first document not below docno at or after from
+    // (size() when there is none).
+    std::size_t seek(int32_t docno, std::size_t from = 0) const;
+    // The occurrences of docno; nothing when the list does not hold it.
+    std::span<const Occurrence> find(int32_t docno) const;
+
+    // Makes docno the last document unless it already is (documents must
+    // be added ascending).
+    void openDocument(int32_t docno) {
+        if (docs_.empty() || docs_.back().docno != docno) docs_.push_back({docno, static_cast<uint32_t>(occs_.size())});
+    }
+    // Adds an occurrence to the last document.
+    void append(Occurrence occurrence) { occs_.push_back(occurrence); }
+    // Adds an occurrence to docno, opening it when needed.
+    void add(int32_t docno, Occurrence occurrence) {
+        openDocument(docno);
+        append(occurrence);
+    }
+    // Adds docno with the given occurrences; a document without any is kept.
+    void addDocument(int32_t docno, std::span<const Occurrence> occurrences);
+    // Keeps the first count occurrences in document order and the documents
+    // up to the one holding the last of them; false when nothing was cut.
+    bool keepFirst(std::size_t count);
+    void reserveOccurrences(std::size_t count) { occs_.reserve(count); }
+
+private:
+    struct Doc {
+        int32_t docno;
+        uint32_t first;  // index of its first occurrence in occs_
+    };
+
+    std::size_t endOf(std::size_t index) const {
+        return index + 1 < docs_.size() ? docs_[index + 1].first : occs_.size();
+    }
+
+    std::vector<Doc> docs_;
+    std::vector<Occurrence> occs_;
+};
+
+}  // namespace ndx
+
+#endif  // NDX_SEARCH_HIT_LIST_H

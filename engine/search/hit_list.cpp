@@ -4,13 +4,18 @@
 
 namespace ndx {
 
-DocHits HitList::operator[](std::size_t index) const {
-    const std::size_t first = docs_[index].first;
-    return {docs_[index].docno, std::span<const Occurrence>(occs_).subspan(first, endOf(index) - first)};
-}
-
+// Galloping from from: the document sought is mostly near it. Every
+// document before lo is below docno; the one at hi, if any, is not.
 std::size_t HitList::seek(int32_t docno, std::size_t from) const {
-    const auto at = std::lower_bound(docs_.begin() + static_cast<std::ptrdiff_t>(from), docs_.end(), docno,
+    std::size_t lo = from;
+    std::size_t hi = from;
+    for (std::size_t step = 1; hi < docs_.size() && docs_[hi].docno < docno; step *= 2) {
+        lo = hi + 1;
+        hi += step;
+    }
+    hi = std::min(hi, docs_.size());
+    const auto at = std::lower_bound(docs_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     docs_.begin() + static_cast<std::ptrdiff_t>(hi), docno,
                                      [](const Doc &d, int32_t n) { return d.docno < n; });
     return static_cast<std::size_t>(at - docs_.begin());
 }

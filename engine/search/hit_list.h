@@ -68,7 +68,10 @@ public:
     bool empty() const { return docs_.empty(); }
     std::size_t occurrenceCount() const { return occs_.size(); }
     int32_t docno(std::size_t index) const { return docs_[index].docno; }
-    DocHits operator[](std::size_t index) const;
+    DocHits operator[](std::size_t index) const {
+        const std::size_t first = docs_[index].first;
+        return {docs_[index].docno, {occs_.data() + first, endOf(index) - first}};
+    }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, docs_.size()}; }
 

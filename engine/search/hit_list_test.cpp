@@ -70,6 +70,20 @@ TEST(HitListTest, SeekAndFindByDocumentNumber) {
     }
 }
 
+// Seeking from any earlier index gives the first document not below the
+// one sought, however far ahead it lies.
+TEST(HitListTest, SeekAgreesWithALinearScanOverALongList) {
+    HitList list;
+    for (int32_t d = 0; d < 100; ++d) list.add(2 * d + 1, {d, 1});
+    for (std::size_t from = 0; from <= list.size(); from += 7) {
+        for (int32_t docno = 0; docno <= 202; ++docno) {
+            std::size_t expected = from;
+            while (expected < list.size() && list.docno(expected) < docno) ++expected;
+            ASSERT_EQ(list.seek(docno, from), expected) << docno << " from " << from;
+        }
+    }
+}
+
 TEST(HitListTest, KeepFirstCutsInDocumentAndPositionOrder) {
     struct Case {
         std::size_t count;

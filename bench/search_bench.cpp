@@ -1,0 +1,142 @@
+// Searches through the exported calls on a generated index, per query
+// class: 3000 documents of 150 words drawn from 2000 made-up words with
+// Zipf-like frequencies (word 0 is in nearly every document, the last ones
+// in a few), built once into a temporary directory. One iteration is one
+// search into an in-memory result, then the release of the result; the
+// index files are opened and closed by every search, as callers see it.
+// Reported: the documents and records found (the same in every iteration).
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ndx4base.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCodePage = 7;
+constexpr int kDocuments = 3000;
+constexpr int kWordsPerDocument = 150;
+constexpr int kVocabulary = 2000;
+
+// Word k: letters spelling k in base 26, after a fixed stem.
+std::string word(int k) {
+    std::string w = "w";
+    do {
+        w += static_cast<char>('a' + k % 26);
+        k /= 26;
+    } while (k != 0);
+    return w;
+}
+
+std::vector<std::string> generatedDocuments() {
+    std::mt19937 rng(4711);
+    std::vector<double> weights;
+    for (int k = 0; k < kVocabulary; ++k) weights.push_back(1.0 / (k + 1));
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    std::vector<std::string> docs;
+    for (int d = 0; d < kDocuments; ++d) {
+        std::string text;
+        for (int i = 0; i < kWordsPerDocument; ++i) text += (i != 0 ? " " : "") + word(pick(rng));
+        docs.push_back(text);
+    }
+    return docs;
+}
+
+// The index "bench" in a temporary directory, removed at exit.
+class GeneratedIndex {
+public:
+    GeneratedIndex() : root_(fs::temp_directory_path() / ("ndx_search_bench_" + std::to_string(::getpid()))) {
+        fs::create_directories(root_ / "work");
+        NDXCreateParm parm{};
+        parm.index_type = 2;
+        parm.codepage = kCodePage;
+        parm.index_purpose = 1;
+        parm.block_threshold = -1;
+        parm.block_size = 0xFFFF;
+        NDXSysParm sys{};
+        sys.displaylog = 'N';
+        NDXStatus st{};
+        void *h = nullptr;
+        int32_t maxdoc = 0;
+        NDXcreateIndexInit(&h, "bench", root_.c_str(), (root_ / "work").c_str(), 'N', 'B', &parm, &sys, &maxdoc, &st);
+        const std::vector<std::string> docs = generatedDocuments();
+        for (std::size_t i = 0; st.retcode == 0 && i < docs.size(); ++i) {
+            int32_t start = 0;
+            NDXcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()), static_cast<int32_t>(i),
+                                 &start, nullptr, &st);
+        }
+        if (st.retcode == 0) NDXcreateIndexLast(h, &st);
+        if (st.retcode == 0) NDXcreateIndexTerm(h, 'G', &st);
+        built_ = st.retcode == 0;
+    }
+    ~GeneratedIndex() { fs::remove_all(root_); }
+    GeneratedIndex(const GeneratedIndex &) = delete;
+    GeneratedIndex &operator=(const GeneratedIndex &) = delete;
+
+    // Empty when the build failed.
+    std::string directory() const { return built_ ? root_.string() : std::string(); }
+
+private:
+    fs::path root_;
+    bool built_ = false;
+};
+
+void Search(benchmark::State &state, const std::string &q) {
+    static const GeneratedIndex index;
+    const std::string dir = index.directory();
+    if (dir.empty()) {
+        state.SkipWithError("index build failed");
+        return;
+    }
+    void *handle = nullptr;
+    NDXSearchCond cond{};
+    cond.codepage = kCodePage;
+    cond.cond_type = NDX_COND_QUERY;
+    cond.query = q.c_str();
+    cond.mask_limit = INT32_MAX;  // masked words are not cut short
+    int32_t docs = 0;
+    int32_t records = 0;
+    for (auto _ : state) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_HANDLE;
+        r.res_dataform = 1;
+        NDXStatus st{};
+        NDXsearchIndex(&handle, "bench", dir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+        if (st.retcode != 0) {
+            state.SkipWithError("search failed");
+            break;
+        }
+        docs = r.result_docnum;
+        records = r.result_occnum;
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+    }
+    NDXStatus st{};
+    NDXsearchIndex_Release(&handle, &st);
+    state.counters["docs"] = docs;
+    state.counters["records"] = records;
+}
+
+// Frequent and rare words by their rank in the vocabulary.
+const std::string kFrequent = word(0);
+const std::string kSecond = word(1);
+const std::string kRare = word(kVocabulary - 1);
+
+BENCHMARK_CAPTURE(Search, word_freq, kFrequent);
+BENCHMARK_CAPTURE(Search, word_rare, kRare);
+BENCHMARK_CAPTURE(Search, and2, kFrequent + " * " + kRare);
+BENCHMARK_CAPTURE(Search, or2, kFrequent + " + " + kSecond);
+BENCHMARK_CAPTURE(Search, phrase, "\"" + kFrequent + " " + kSecond + "\"");
+BENCHMARK_CAPTURE(Search, prefix, "wa*");
+
+}  // namespace
+
+BENCHMARK_MAIN();

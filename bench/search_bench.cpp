@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_index.h"
 #include "ndx4base.h"
 
 namespace {
@@ -56,27 +57,8 @@ class GeneratedIndex {
 public:
     GeneratedIndex() : root_(fs::temp_directory_path() / ("ndx_search_bench_" + std::to_string(::getpid()))) {
         fs::create_directories(root_ / "work");
-        NDXCreateParm parm{};
-        parm.index_type = 2;
-        parm.codepage = kCodePage;
-        parm.index_purpose = 1;
-        parm.block_threshold = -1;
-        parm.block_size = 0xFFFF;
-        NDXSysParm sys{};
-        sys.displaylog = 'N';
-        NDXStatus st{};
-        void *h = nullptr;
-        int32_t maxdoc = 0;
-        NDXcreateIndexInit(&h, "bench", root_.c_str(), (root_ / "work").c_str(), 'N', 'B', &parm, &sys, &maxdoc, &st);
-        const std::vector<std::string> docs = generatedDocuments();
-        for (std::size_t i = 0; st.retcode == 0 && i < docs.size(); ++i) {
-            int32_t start = 0;
-            NDXcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()), static_cast<int32_t>(i),
-                                 &start, nullptr, &st);
-        }
-        if (st.retcode == 0) NDXcreateIndexLast(h, &st);
-        if (st.retcode == 0) NDXcreateIndexTerm(h, 'G', &st);
-        built_ = st.retcode == 0;
+        std::string error;
+        built_ = ndx_bench::buildIndex(generatedDocuments(), kCodePage, root_.string(), (root_ / "work").string(), error);
     }
     ~GeneratedIndex() { fs::remove_all(root_); }
     GeneratedIndex(const GeneratedIndex &) = delete;

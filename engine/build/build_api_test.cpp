@@ -265,6 +265,11 @@ TEST_F(BuildApiTest, XIndexHoldsTheXGramsOfTheWordKeys) {
     ndx::foldCase(folded.data(), folded.size(), 2);
     EXPECT_EQ(x.at(StoredKey{'F', folded}), (DocPositions{{0, {1}}}));
     EXPECT_EQ(reader.mainHalf().xindex->header.doc_count, 0);
+    // Its header repeats the word counts of the primary pair it numbers.
+    const ndx::KeyFileHeader &xh = reader.mainHalf().xindex->header, &ph = reader.mainHalf().primary.header;
+    EXPECT_EQ(ph.v_key_count, 2);
+    EXPECT_EQ(xh.v_key_count, ph.v_key_count);
+    EXPECT_EQ(xh.v_record_count, ph.v_record_count);
 }
 
 TEST_F(BuildApiTest, TraceTitlesAndProgressLog) {

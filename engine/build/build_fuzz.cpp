@@ -231,7 +231,7 @@ void checkPair(ndx::OpenPair &pair, const std::set<int32_t> &given, bool xindex,
         check(r.doc_count == docs);
     };
     for (const ndx::KeyRecord &slot : h.slots) checkPostings(slot);
-    const int64_t count = static_cast<int64_t>(h.fd_key_count) + h.v_key_count;
+    const int64_t count = ndx::ownKeyCount(h, pair.fs.pair);
     ndx::Key previous;
     for (int64_t i = 0; i < count; ++i) {
         ndx::Key key = pair.keys.readKey(h, i == 0 ? 0 : ndx::KeyFile::kNextRecord);
@@ -252,7 +252,10 @@ void checkIndex(const std::string &out, const ndx::IndexPart &part, const std::s
     for (ndx::OpenHalf *half : {&reader->mainHalf(), reader->supplementaryHalf()}) {
         if (half == nullptr) continue;
         checkPair(half->primary, given, false, 0);
-        if (half->xindex) checkPair(*half->xindex, given, true, half->primary.header.v_record_count);
+        if (!half->xindex) continue;
+        const ndx::KeyFileHeader &x = half->xindex->header;
+        check(x.v_key_count == half->primary.header.v_key_count && x.v_record_count == half->primary.header.v_record_count);
+        checkPair(*half->xindex, given, true, half->primary.header.v_record_count);
     }
 }
 

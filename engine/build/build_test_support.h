@@ -72,7 +72,7 @@ inline std::vector<std::pair<StoredKey, StoredPostings>> readPair(OpenPair &pair
         if (r.posting_length == 0) continue;
         keys.emplace_back(StoredKey{'S', {slot}}, postingsOf(pair, r));
     }
-    const int64_t count = pair.header.fd_key_count + pair.header.v_key_count;
+    const int64_t count = ownKeyCount(pair.header, pair.fs.pair);
     for (int64_t i = 0; i < count; ++i) {
         const Key key = pair.keys.readKey(pair.header, i == 0 ? 0 : KeyFile::kNextRecord);
         const unsigned width = key.head.kind == kind::kWord ? pair.header.stored_width : pair.header.char_width;

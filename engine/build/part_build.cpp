@@ -116,7 +116,7 @@ void PartBuild::readExistingHalves() {
     if (probeIndex(supp_fs, &supp_header) != 'E' || supp_header.highest_docno < 0) return;
     supp_state_ = 'E';
     current_max_docno_ = supp_header.highest_docno;
-    const KeyFileLayout layout = layoutOf(supp_header, 0);
+    const KeyFileLayout layout = layoutOf(supp_header, 0, kPrimaryPair);
     base_ = Section{supp_fs, 0, supp_header, layout.end, lists_.baseList()};
     online_ = spec_.batchonline == 'O' && supp_header.v_key_count > 0 && supp_header.marks[3] == 0;
 }

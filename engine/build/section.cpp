@@ -43,7 +43,7 @@ KeyFile openSectionKeys(FileSet &fs, int64_t header_position, bool create) {
     if (create && fs.generation < kWorkPair) createIndexDirectories(fs);
     const std::string path = buildPath(fs, selector::kKeyFile);
     if (!create) checkSectionStart(path, header_position);
-    return KeyFile::openPath(path, create ? "wb+" : "rb+", header_position);
+    return KeyFile::openPath(path, create ? "wb+" : "rb+", header_position, fs.pair);
 }
 
 PostingFile openSectionPostings(FileSet &fs, bool create) {
@@ -111,7 +111,7 @@ Section SectionWriter::finish(int32_t doc_count) {
     keys_.writeHeader(h_);
     keys_.close();
     postings_.close();
-    const KeyFileLayout layout = layoutOf(h_, header_position_);
+    const KeyFileLayout layout = layoutOf(h_, header_position_, fs_.pair);
     return Section{fs_, header_position_, h_, layout.end, nullptr};
 }
 
@@ -133,7 +133,7 @@ ReadShare readShare(int64_t memory, std::size_t inputs) {
 
 SectionReader::SectionReader(const Section &section, ReadShare share)
     : section_(section),
-      layout_(layoutOf(section.header, section.header_position)),
+      layout_(layoutOf(section.header, section.header_position, section.fs.pair)),
       keys_(buildPath(section_.fs, selector::kKeyFile), "rb", errcode::kMergeKeyOpen),
       postings_(buildPath(section_.fs, selector::kPostingFile), "rb", errcode::kMergePostingOpen),
       key_records_(std::max<std::size_t>(share.key_records, 1)) {

@@ -108,7 +108,7 @@ public:
 
     const Section &section() const { return section_; }
     const KeyFileHeader &header() const { return section_.header; }
-    int64_t keyCount() const { return section_.header.fd_key_count + section_.header.v_key_count; }
+    int64_t keyCount() const { return ownKeyCount(section_.header, section_.fs.pair); }
 
     // Moves to the next key; false after the last.
     bool next();

@@ -60,6 +60,16 @@ bool skippedByXTest(const KeyFileHeader &h, const std::vector<uint8_t> &units) {
     return units.size() >= kUnit && units[kUnit - 1] == h.marks[3];
 }
 
+// The X-index header repeats the word counts of the primary pair whose word
+// keys its postings number.
+void recordPrimaryWordCounts(Section &xindex, const KeyFileHeader &primary) {
+    xindex.header.v_key_count = primary.v_key_count;
+    xindex.header.v_record_count = primary.v_record_count;
+    KeyFile keys = KeyFile::open(xindex.fs, "rb+");
+    keys.writeHeader(xindex.header);
+    keys.close();
+}
+
 }  // namespace
 
 Section buildXIndex(const Section &primary, const FileSet &target, const XIndexSettings &settings, BuildLog &log) {
@@ -71,8 +81,9 @@ Section buildXIndex(const Section &primary, const FileSet &target, const XIndexS
                       [&](std::span<const PoolRecord> r) { levels.flush(r); });
     KeyGrams grams(pool, settings, h.effectiveXgramLength());
     try {
-        const KeyFileLayout file = layoutOf(h, primary.header_position);
-        KeyFile keys = KeyFile::openPath(buildPath(primary.fs, selector::kKeyFile), "rb", primary.header_position);
+        const KeyFileLayout file = layoutOf(h, primary.header_position, kPrimaryPair);
+        KeyFile keys =
+            KeyFile::openPath(buildPath(primary.fs, selector::kKeyFile), "rb", primary.header_position, kPrimaryPair);
         int64_t index = file.f_end;
         for (int32_t k = 0; k < h.v_key_count; ++k) {
             const Key key = keys.readKey(h, k == 0 ? index : KeyFile::kNextRecord);
@@ -83,8 +94,10 @@ Section buildXIndex(const Section &primary, const FileSet &target, const XIndexS
         keys.close();
         pool.flushAll();
         // A half whose word keys all fall to the X test still gets a pair.
-        if (levels.empty()) return SectionWriter(target, settings.header_template, 0).finish(0);
-        return levels.finalMerge(target, std::nullopt);
+        Section xindex = levels.empty() ? SectionWriter(target, settings.header_template, 0).finish(0)
+                                        : levels.finalMerge(target, std::nullopt);
+        recordPrimaryWordCounts(xindex, h);
+        return xindex;
     } catch (...) {
         levels.removeFiles();
         throw;

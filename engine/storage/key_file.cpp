@@ -82,7 +82,7 @@ void resizeOrFail(std::vector<T> &v, std::size_t n, int32_t memory_code) {
 
 }  // namespace
 
-KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position) {
+KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position, uint8_t pair) {
     if (h.d_key_count < 0 || h.fd_key_count < h.d_key_count || h.fd_record_count != h.fd_key_count ||
         h.v_key_count < 0 || h.v_record_count < h.v_key_count || h.directory_count < 0 || h.doc_table_count < 0) {
         fail(kIntegrityLost, errcode::kKeyCountsContradict);
@@ -90,7 +90,7 @@ KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position) {
     KeyFileLayout l;
     l.d_end = h.d_key_count;
     l.f_end = h.fd_key_count;
-    l.v_end = l.f_end + h.v_record_count;
+    l.v_end = pair == kXIndexPair ? l.f_end : l.f_end + h.v_record_count;
     l.records = header_position + static_cast<int64_t>(kKeyHeaderSize);
     l.directory = regionEnd(l.records, l.v_end, kKeyRecordSize);
     l.doc_table = regionEnd(l.directory, h.directory_count, kDirectoryEntrySize);
@@ -98,14 +98,18 @@ KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position) {
     return l;
 }
 
+int64_t ownKeyCount(const KeyFileHeader &h, uint8_t pair) {
+    return int64_t{h.fd_key_count} + (pair == kXIndexPair ? 0 : h.v_key_count);
+}
+
 KeyFile KeyFile::open(FileSet &fs, std::string_view mode) {
     if (mode.starts_with('r')) fileExists(fs, selector::kKeyFile);
     StreamFile file(buildPath(fs, selector::kKeyFile), mode, fs.alternate_directory.empty() ? kOpen : kOpenWithAlternate);
-    return KeyFile(std::move(file), fs.header_position);
+    return KeyFile(std::move(file), fs.header_position, fs.pair);
 }
 
-KeyFile KeyFile::openPath(const std::string &path, std::string_view mode, int64_t header_position) {
-    return KeyFile(StreamFile(path, mode, kOpen), header_position);
+KeyFile KeyFile::openPath(const std::string &path, std::string_view mode, int64_t header_position, uint8_t pair) {
+    return KeyFile(StreamFile(path, mode, kOpen), header_position, pair);
 }
 
 int64_t KeyFile::fileSize(int32_t seek_code) {
@@ -138,12 +142,12 @@ void KeyFile::writeHeader(KeyFileHeader &h) {
 }
 
 void KeyFile::checkSize(const KeyFileHeader &h) {
-    const int64_t expected = layoutOf(h, header_position_).end;
+    const int64_t expected = regions(h).end;
     if (fileSize(kSizeSeek) != expected) failFile(kIntegrityLost, kSizeMismatch, file_.path(), 0);
 }
 
 Key KeyFile::readKey(const KeyFileHeader &h, int64_t index) {
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     const int64_t first = index == kNextRecord ? next_record_ : index;
     if (first < 0 || first >= layout.v_end) failFile(kUnexpectedEof, kRecordsEnd, file_.path(), 0);
 
@@ -178,14 +182,17 @@ void KeyFile::writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte) {
         h.slots[type_byte] = head;
         return;
     }
+    const KeyFileLayout layout = regions(h);
+    const bool words_written = layout.v_end != layout.f_end;
     switch (head.kind) {
         case kind::kField:
-            if (h.fd_key_count != h.d_key_count || h.v_record_count != 0) fail(kUnexpectedError, errcode::kKeyGroupOrder);
+            if (h.fd_key_count != h.d_key_count || words_written) fail(kUnexpectedError, errcode::kKeyGroupOrder);
             break;
         case kind::kGram:
-            if (h.v_record_count != 0) fail(kUnexpectedError, errcode::kKeyGroupOrder);
+            if (words_written) fail(kUnexpectedError, errcode::kKeyGroupOrder);
             break;
         case kind::kWord:
+            if (pair_ == kXIndexPair) fail(kUnexpectedError, kWrongKind);
             if (head.record_count != key.recordCount() ||
                 std::any_of(key.continuations.begin(), key.continuations.end(),
                             [](const ContinuationRecord &c) { return c.kind != kind::kContinuation; })) {
@@ -195,7 +202,6 @@ void KeyFile::writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte) {
         default:
             fail(kUnexpectedError, kWrongKind);
     }
-    const KeyFileLayout layout = layoutOf(h, header_position_);
     file_.seekTo(layout.recordOffset(layout.v_end), errcode::kKeySeekForWrite);
     KeyRecord disk_head = head;
     flipByteOrder(disk_head);
@@ -216,7 +222,7 @@ void KeyFile::writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte) {
 }
 
 std::vector<FirstCharEntry> KeyFile::readFirstCharDirectory(const KeyFileHeader &h) {
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     std::vector<FirstCharEntry> entries;
     if (h.directory_count == 0) return entries;
     if (layout.doc_table > file_.size()) {
@@ -232,7 +238,7 @@ std::vector<FirstCharEntry> KeyFile::readFirstCharDirectory(const KeyFileHeader 
 void KeyFile::buildFirstCharDirectory(KeyFileHeader &h) {
     const unsigned width = h.char_width;
     if (h.directory_count != 0 || h.fd_key_count == 0 || width == 0 || width > kMaxDirectoryWidth) return;
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     if (fileSize(kBuildEndSeek) != layout.directory) failFile(kIntegrityLost, kBuildNotAtEnd, file_.path(), 0);
 
     std::vector<uint8_t> block;
@@ -275,7 +281,7 @@ void KeyFile::buildFirstCharDirectory(KeyFileHeader &h) {
 }
 
 std::vector<DocTableEntry> KeyFile::readDocumentTable(const KeyFileHeader &h) {
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     std::vector<DocTableEntry> entries;
     if (h.doc_table_count == 0) return entries;
     if (layout.end > file_.size()) {
@@ -289,7 +295,7 @@ std::vector<DocTableEntry> KeyFile::readDocumentTable(const KeyFileHeader &h) {
 }
 
 void KeyFile::writeDocumentTable(KeyFileHeader &h, std::span<const DocTableEntry> entries) {
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     if (h.doc_table_count != 0 || fileSize(errcode::kDocTableSeekEnd) != layout.doc_table) {
         failFile(kIntegrityLost, errcode::kDocTableNotAtEnd, file_.path(), 0);
     }

@@ -35,7 +35,13 @@ struct KeyFileLayout {
 };
 
 // Raises 16 when the header's counts are negative or contradict each other.
-KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position);
+// An X-index pair holds no word keys of its own: its header's word counts
+// repeat those of the primary pair it was built from, so its records end
+// with the 'F' group.
+KeyFileLayout layoutOf(const KeyFileHeader &h, int64_t header_position, uint8_t pair);
+
+// The number of keys a pair's key file holds itself.
+int64_t ownKeyCount(const KeyFileHeader &h, uint8_t pair);
 
 struct FindResult {
     bool found = false;
@@ -51,8 +57,8 @@ public:
     // "wb", "wb+"): 3/240 when the descriptor has an alternate directory,
     // 3/223 otherwise. Reading modes look in the alternate directory first.
     static KeyFile open(FileSet &fs, std::string_view mode);
-    // Opens a key file by path (3/223).
-    static KeyFile openPath(const std::string &path, std::string_view mode, int64_t header_position);
+    // Opens the key file of a pair by path (3/223).
+    static KeyFile openPath(const std::string &path, std::string_view mode, int64_t header_position, uint8_t pair);
 
     const std::string &path() const { return file_.path(); }
     int64_t headerPosition() const { return header_position_; }
@@ -73,8 +79,8 @@ public:
     // Stores a key: type bytes 0-40 put its record into that separator slot
     // of h; larger ones append it after the records written so far and count
     // it in h. Keys come group by group ('D', 'F', then 'V'); a 'V' key must
-    // bring its continuation records (17/503); other kinds are 17/501; write
-    // failures 5/502 and 5/504.
+    // bring its continuation records (17/503); other kinds, and 'V' keys in
+    // an X-index pair, are 17/501; write failures 5/502 and 5/504.
     void writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte);
 
     // The first-character directory: allocation 11/203, seek 6/204, read 4/205.
@@ -101,7 +107,10 @@ public:
     void close();
 
 private:
-    KeyFile(StreamFile file, int64_t header_position) : file_(std::move(file)), header_position_(header_position) {}
+    KeyFile(StreamFile file, int64_t header_position, uint8_t pair)
+        : file_(std::move(file)), header_position_(header_position), pair_(pair) {}
+
+    KeyFileLayout regions(const KeyFileHeader &h) const { return layoutOf(h, header_position_, pair_); }
 
     int64_t fileSize(int32_t seek_code);
     // Reads count whole records at a file offset into out (count * 28 bytes).
@@ -109,6 +118,7 @@ private:
 
     StreamFile file_;
     int64_t header_position_ = 0;
+    uint8_t pair_ = kPrimaryPair;
     int64_t next_record_ = 0;
 };
 

@@ -48,7 +48,7 @@ KeyFileHeader blankHeader() {
 // Writes a key file of the given keys (group by group, each in key order)
 // with its directory and returns the header as written.
 KeyFileHeader writeKeyFile(const std::string &path, const std::vector<Key> &keys, KeyFileHeader h = blankHeader()) {
-    KeyFile file = KeyFile::openPath(path, "wb+", 0);
+    KeyFile file = KeyFile::openPath(path, "wb+", 0, kPrimaryPair);
     file.writeHeader(h);
     for (const Key &k : keys) file.writeKey(h, k, 0xFF);
     file.writeHeader(h);
@@ -90,7 +90,7 @@ TEST(KeyRecords, SixBytesFitOneRecordSevenNeedAContinuation) {
     EXPECT_EQ(cont[6], 'g');
     EXPECT_EQ(cont[7], 0);
 
-    KeyFile file = KeyFile::openPath(path, "rb", 0);
+    KeyFile file = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
     const KeyFileHeader back = file.readHeader();
     const Key first = file.readKey(back);
     EXPECT_EQ(first.bytes(2), Bytes({'a', 'b', 'c', 'd', 'e', 'f'}));
@@ -104,7 +104,7 @@ TEST(KeyRecords, ThirtyByteKeyTakesTwoContinuations) {
     const std::string text = "abcdefghijklmnopqrstuvwxyz0123";
     const KeyFileHeader h = writeKeyFile(dir.file("k"), {word(text)});
     EXPECT_EQ(h.v_record_count, 3);
-    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0, kPrimaryPair);
     const Key k = file.readKey(file.readHeader(), 0);
     ASSERT_EQ(k.continuations.size(), 2u);
     EXPECT_EQ(k.continuations[0].key_length, 30);
@@ -145,7 +145,7 @@ TEST(KeyHeader, IsBigEndianOnDiskAndHostOrderInMemory) {
     EXPECT_EQ(be::load32(bytes.data() + 148 + 28 * 4 + 20), 0xFFFFFFFFu);  // empty slot
     EXPECT_NE(be::load32(bytes.data() + 88), 0u);         // write time stamped
 
-    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0, kPrimaryPair);
     const KeyFileHeader back = file.readHeader();
     EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
 }
@@ -178,7 +178,7 @@ TEST(KeyHeader, SizeCheckCatchesOneExtraByte) {
     const std::string path = dir.file("k");
     KeyFileHeader h = writeKeyFile(path, {gram({'a', 1}), gram({'b', 1}), word("longer than six")});
     {
-        KeyFile file = KeyFile::openPath(path, "rb+", 0);
+        KeyFile file = KeyFile::openPath(path, "rb+", 0, kPrimaryPair);
         const std::vector<DocTableEntry> table = {{1, {10, 20}}, {5, {30, 40}}};
         file.writeDocumentTable(h, table);
         file.writeHeader(h);
@@ -190,8 +190,46 @@ TEST(KeyHeader, SizeCheckCatchesOneExtraByte) {
     Bytes bytes = streamBytes(path);
     bytes.push_back(0);
     writeStream(path, bytes);
-    KeyFile file = KeyFile::openPath(path, "rb", 0);
+    KeyFile file = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { file.checkSize(file.readHeader()); }), (Outcome{16, 517}));
+}
+
+// An X-index pair's header carries the word counts of its primary pair; its
+// own records are gram keys only, so those counts must not move its
+// directory, its document table or where its records end.
+TEST(KeyHeader, XIndexPairHoldsThePrimaryWordCountsWithoutWordRecords) {
+    ndx::testing::ScratchDir dir;
+    const std::string path = dir.file("x");
+    KeyFileHeader h = blankHeader();
+    {
+        KeyFile file = KeyFile::openPath(path, "wb+", 0, kXIndexPair);
+        file.writeHeader(h);
+        h.v_key_count = 7;  // the primary pair's counts
+        h.v_record_count = 9;
+        file.writeKey(h, gram({'a', 1, 'b', 1}), 0xFF);
+        file.writeKey(h, gram({'b', 1, 'c', 1}), 0xFF);
+        EXPECT_EQ(outcomeOf([&] { file.writeKey(h, word("ab"), 0xFF); }), (Outcome{17, 501}));
+        file.writeHeader(h);
+        file.buildFirstCharDirectory(h);
+        file.writeDocumentTable(h, std::vector<DocTableEntry>{{3, {0, 4}}});
+        file.writeHeader(h);
+        file.close();
+    }
+    EXPECT_EQ(streamBytes(path).size(),
+              kKeyHeaderSize + 2 * kKeyRecordSize + 2 * sizeof(FirstCharEntry) + sizeof(DocTableEntry));
+    KeyFile file = KeyFile::openPath(path, "rb", 0, kXIndexPair);
+    const KeyFileHeader back = file.readHeader();
+    EXPECT_EQ(back.v_key_count, 7);
+    EXPECT_EQ(back.v_record_count, 9);
+    file.checkSize(back);
+    EXPECT_EQ(ownKeyCount(back, kXIndexPair), 2);
+    EXPECT_EQ(file.readFirstCharDirectory(back).size(), 2u);
+    EXPECT_EQ(file.readDocumentTable(back).at(0).docno, 3);
+    EXPECT_EQ(file.readKey(back, 1).bytes(2), Bytes({'b', 1, 'c', 1}));
+    EXPECT_EQ(outcomeOf([&] { file.readKey(back); }), (Outcome{19, 207}));
+    // Read as a primary pair the same file would be short of nine records.
+    KeyFile as_primary = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
+    EXPECT_EQ(outcomeOf([&] { as_primary.checkSize(back); }), (Outcome{16, 517}));
 }
 
 TEST(KeyDirectory, EntriesFollowFirstCharactersAndRankBySum) {
@@ -203,7 +241,7 @@ TEST(KeyDirectory, EntriesFollowFirstCharactersAndRankBySum) {
         gram({'c', 1, 'a', 1}, 30), gram({'c', 1, 'c', 1}, 1),    // 'c': 31
     };
     const KeyFileHeader h = writeKeyFile(dir.file("k"), keys);
-    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0, kPrimaryPair);
     const std::vector<FirstCharEntry> entries = file.readFirstCharDirectory(file.readHeader());
     ASSERT_EQ(entries.size(), 4u);
     const struct {
@@ -226,7 +264,7 @@ TEST(KeyDirectory, EntriesFollowFirstCharactersAndRankBySum) {
 TEST(KeyDirectory, IsNotBuiltTwiceNorAfterOtherData) {
     ndx::testing::ScratchDir dir;
     KeyFileHeader h = writeKeyFile(dir.file("k"), {gram({'a', 1})});
-    KeyFile file = KeyFile::openPath(dir.file("k"), "rb+", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "rb+", 0, kPrimaryPair);
     file.buildFirstCharDirectory(h);  // already counted: nothing happens
     EXPECT_EQ(h.directory_count, 1);
     h.directory_count = 0;  // a header that forgot its directory while the file has one
@@ -235,7 +273,7 @@ TEST(KeyDirectory, IsNotBuiltTwiceNorAfterOtherData) {
 
 TEST(KeyWriter, RefusesKeysOutOfGroupOrWithoutTheirContinuations) {
     ndx::testing::ScratchDir dir;
-    KeyFile file = KeyFile::openPath(dir.file("k"), "wb+", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "wb+", 0, kPrimaryPair);
     KeyFileHeader h = blankHeader();
     file.writeKey(h, gram({'a', 1}), 0xFF);
     EXPECT_EQ(outcomeOf([&] { file.writeKey(h, Key::single(kind::kField, Bytes{1}), 0xFF); }).retcode, 17);
@@ -273,7 +311,7 @@ protected:
                     words.end());
         keys_.insert(keys_.end(), words.begin(), words.end());
         header_ = writeKeyFile(dir_.file("k"), keys_);
-        file_.emplace(KeyFile::openPath(dir_.file("k"), "rb", 0));
+        file_.emplace(KeyFile::openPath(dir_.file("k"), "rb", 0, kPrimaryPair));
         directory_ = file_->readFirstCharDirectory(header_);
         int64_t index = 0;
         for (const Key &k : keys_) {
@@ -357,7 +395,7 @@ TEST_F(KeySearch, BrokenContinuationChainsAreUnexpectedErrors) {
     // The probe for the middle of the 'V' group lands on this record on disk.
     const int64_t mid = header_.fd_key_count + header_.v_record_count / 2;
     patchRecord(dir_.file("k"), mid, 0, 'Q');
-    KeyFile file = KeyFile::openPath(dir_.file("k"), "rb", 0);
+    KeyFile file = KeyFile::openPath(dir_.file("k"), "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { file.findKey(header_, directory_, keys_.back()); }), (Outcome{17, 363}));
 }
 
@@ -368,7 +406,7 @@ TEST(KeySearchSmall, BrokenRecordInABlockIsAnUnexpectedError) {
     // bisection lands on the second continuation and steps back into it.
     patchRecord(dir.file("k"), 1, 0, 'V');
     patchRecord(dir.file("k"), 1, 1, 1);
-    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0);
+    KeyFile file = KeyFile::openPath(dir.file("k"), "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { file.findKey(h, {}, word("b")); }), (Outcome{17, 367}));
 }
 
@@ -394,7 +432,7 @@ TEST(KeyReader, DistrustsCountsAndStructure) {
         Bytes bytes = pristine;
         be::store32(bytes.data() + c.offset, c.value);
         writeStream(path, bytes);
-        KeyFile file = KeyFile::openPath(path, "rb", 0);
+        KeyFile file = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
         const KeyFileHeader h = file.readHeader();
         const Outcome got = outcomeOf([&] {
             if (c.directory) {
@@ -410,16 +448,16 @@ TEST(KeyReader, DistrustsCountsAndStructure) {
     Bytes bytes = pristine;
     bytes[kKeyHeaderSize + 2 * kKeyRecordSize + 2] = 3;
     writeStream(path, bytes);
-    KeyFile broken = KeyFile::openPath(path, "rb", 0);
+    KeyFile broken = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { broken.readKey(good, 1); }), (Outcome{16, 4413}));
     bytes = pristine;
     bytes.resize(kKeyHeaderSize + 2 * kKeyRecordSize + 10);
     writeStream(path, bytes);
-    KeyFile cut = KeyFile::openPath(path, "rb", 0);
+    KeyFile cut = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { cut.readKey(good, 1); }), (Outcome{19, 4412}));
     bytes.resize(100);
     writeStream(path, bytes);
-    KeyFile stub = KeyFile::openPath(path, "rb", 0);
+    KeyFile stub = KeyFile::openPath(path, "rb", 0, kPrimaryPair);
     EXPECT_EQ(outcomeOf([&] { stub.readHeader(); }).retcode, 19);
 }
 

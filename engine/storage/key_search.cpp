@@ -118,7 +118,7 @@ Range gramRange(const KeyFileHeader &h, const KeyFileLayout &l, std::span<const 
 }  // namespace
 
 FindResult KeyFile::findKey(const KeyFileHeader &h, std::span<const FirstCharEntry> directory, const Key &probe) {
-    const KeyFileLayout layout = layoutOf(h, header_position_);
+    const KeyFileLayout layout = regions(h);
     Range r;
     int64_t limit = kSingleRecordBlockLimit;
     switch (probe.head.kind) {

@@ -109,7 +109,7 @@ void walkPostings(const Bytes &range) {
 }
 
 void readEverything(const std::string &key_path, const std::string &posting_path, const Bytes &probe_bytes) {
-    ndx::KeyFile keys = ndx::KeyFile::openPath(key_path, "rb", 0);
+    ndx::KeyFile keys = ndx::KeyFile::openPath(key_path, "rb", 0, ndx::kPrimaryPair);
     ndx::PostingFile postings = ndx::PostingFile::openPath(posting_path, "rb");
     const ndx::KeyFileHeader h = keys.readHeader();
     expectOnlyDamageCodes([&] { keys.checkSize(h); });
@@ -120,7 +120,7 @@ void readEverything(const std::string &key_path, const std::string &posting_path
                                     ndx::Key::single(ndx::kind::kField, probe_bytes),
                                     ndx::Key::word(probe_bytes)};
     expectOnlyDamageCodes([&] {
-        const ndx::KeyFileLayout layout = ndx::layoutOf(h, 0);
+        const ndx::KeyFileLayout layout = ndx::layoutOf(h, 0, ndx::kPrimaryPair);
         for (int64_t next = 0; next < layout.v_end;) {
             const ndx::Key key = keys.readKey(h, next);
             next += static_cast<int64_t>(key.recordCount());

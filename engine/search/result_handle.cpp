@@ -168,6 +168,12 @@ void ResultHandleBuilder::add(std::span<const NDXOcc> records) {
     h.sorted_docnos.push_back(records.front().docno);
 }
 
+void ResultHandleBuilder::expect(std::size_t count) {
+    constexpr std::size_t kMaxExpectedRecords = std::size_t{1} << 22;
+    if (limited_) return;
+    handle_->records.reserve(handle_->records.size() + std::min(count, kMaxExpectedRecords));
+}
+
 std::unique_ptr<ResultHandle> ResultHandleBuilder::finish() {
     if (spill_) {
         const int err = spill_->close();
@@ -175,9 +181,12 @@ std::unique_ptr<ResultHandle> ResultHandleBuilder::finish() {
         if (err != 0) failFile(kWriteError, errcode::kSearchWorkFileWrite, handle_->work_path, err);
     }
     ResultHandle &h = *handle_;
-    h.records.shrink_to_fit();
+    if (h.records.capacity() > 2 * h.records.size()) h.records.shrink_to_fit();
     if (h.oneRecordPerDocument()) h.doc_index.clear();
-    std::sort(h.sorted_docnos.begin(), h.sorted_docnos.end());
+    // Documents mostly come in ascending order already (all but ranked results).
+    if (!std::is_sorted(h.sorted_docnos.begin(), h.sorted_docnos.end())) {
+        std::sort(h.sorted_docnos.begin(), h.sorted_docnos.end());
+    }
     return std::move(handle_);
 }
 

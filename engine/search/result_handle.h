@@ -75,6 +75,11 @@ public:
     // One document's records; score only for a ranked result.
     void add(std::span<const NDXOcc> records);
     void addScore(float score) { handle_->scores.push_back(score); }
+    // At most count more records will come: without a memory limit the
+    // array takes room for them at once (up to a bound), so that it is not
+    // copied while it grows. Room is given back at the end when most of it
+    // stayed unused.
+    void expect(std::size_t count);
     std::unique_ptr<ResultHandle> finish();
 
 private:

@@ -64,6 +64,10 @@ void ResultWriter::addRanked(std::span<const NDXOcc> records, float score) {
     if (handle_ && !records.empty()) handle_->addScore(score);
 }
 
+void ResultWriter::expect(std::size_t count) {
+    if (handle_) handle_->expect(count);
+}
+
 void ResultWriter::finish(NDXResult &resp) {
     const uint8_t order = ascending_ ? kResultFlagAscending : 0;
     if (file_ != nullptr) {

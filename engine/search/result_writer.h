@@ -46,6 +46,9 @@ public:
     void add(std::span<const NDXOcc> records);
     // The same for a ranked result: an in-memory result keeps the score.
     void addRanked(std::span<const NDXOcc> records, float score);
+    // At most count more records will come (lets an in-memory result make
+    // room for them at once).
+    void expect(std::size_t count);
     int32_t documents() const { return docs_; }
     int32_t occurrences() const { return occs_; }
 

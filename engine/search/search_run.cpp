@@ -329,6 +329,10 @@ public:
         if (rank_) rank_->scorer.startHalf(half_docs, static_cast<int32_t>(wholeDocuments(half).size()));
         if (frequencies_ != nullptr) values_.emplace(half);
         items_ = items;
+        // Every record found stems from an occurrence of a term.
+        std::size_t occurrences = 0;
+        for (const HitList &list : hits) occurrences += list.occurrenceCount();
+        writer_.expect(occurrences);
         return evaluate(half, hits);
     }
 

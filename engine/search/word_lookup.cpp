@@ -28,6 +28,9 @@ std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
 // Decodes a key's postings; occurrences get the given length. A chunk that
 // continues the previous document adds to it.
 void appendPostings(std::span<const uint8_t> data, uint16_t length, HitList &out) {
+    // Every position takes at least one byte: room for that many
+    // occurrences is never outgrown, and pages never written are not touched.
+    out.reserveOccurrences(out.occurrenceCount() + data.size());
     posting::ChunkReader chunks(data);
     while (chunks.next()) {
         out.openDocument(chunks.docno());

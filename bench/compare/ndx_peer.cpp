@@ -8,6 +8,9 @@
 //       -> BUILD <sec> <maxrss_kb> <docs> <bytes> -1
 //   ndx_peer query CODEPAGE OUTDIR QUERIES REPS
 //       -> Q <class> <count> <mean_usec> per query line, then QRSS <kb>
+//   ndx_peer query CODEPAGE OUTDIR QUERIES 0
+//       -> D <class> <retcode> <documents> <records> <hash of every record>
+//          per query line (to compare the results of two builds)
 //
 // The index is named "bench" and lives in OUTDIR; documents are the *.txt
 // files of DOCDIR in name order, numbered from 0. QUERIES holds lines
@@ -21,6 +24,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -113,8 +117,8 @@ int build(int codepage, const fs::path &docdir, const fs::path &outdir, bool fol
     return 0;
 }
 
-// One query: exact count, then the records of the first 10 documents.
-long runQuery(void **handle, int codepage, const std::string &outdir, const std::string &q, bool report) {
+// A search with an in-memory result of the query.
+NDXResult search(void **handle, int codepage, const std::string &outdir, const std::string &q, NDXStatus &st) {
     NDXSearchCond cond{};
     cond.codepage = static_cast<uint8_t>(codepage);
     cond.cond_type = NDX_COND_QUERY;
@@ -124,8 +128,14 @@ long runQuery(void **handle, int codepage, const std::string &outdir, const std:
     NDXResult r{};
     r.res_type = NDX_RESULT_HANDLE;
     r.res_dataform = 1;
-    NDXStatus st{};
     NDXsearchIndex(handle, "bench", outdir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+    return r;
+}
+
+// One query: exact count, then the records of the first 10 documents.
+long runQuery(void **handle, int codepage, const std::string &outdir, const std::string &q, bool report) {
+    NDXStatus st{};
+    NDXResult r = search(handle, codepage, outdir, q, st);
     if (st.retcode != 0) {
         if (report) std::fprintf(stderr, "query %s: %s\n", q.c_str(), message(st).c_str());
         return -1;
@@ -141,6 +151,31 @@ long runQuery(void **handle, int codepage, const std::string &outdir, const std:
     return r.result_docnum;
 }
 
+// One query's digest: retcode, documents, records and the FNV-1a hash of
+// every record (document, position, length, quality), so that two builds
+// of the engine can be shown to give the same results.
+void digestQuery(void **handle, int codepage, const std::string &outdir, const std::string &cls, const std::string &q) {
+    NDXStatus st{};
+    NDXResult r = search(handle, codepage, outdir, q, st);
+    uint64_t hash = 14695981039346656037u;
+    if (st.retcode == 0) {
+        std::vector<NDXOcc> occs(static_cast<std::size_t>(r.result_occnum));
+        NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+        if (!occs.empty()) NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &st);
+        for (const NDXOcc &o : occs) {
+            const int32_t fields[4] = {o.docno, o.position, o.length, o.quality};
+            unsigned char bytes[sizeof fields];
+            std::memcpy(bytes, fields, sizeof fields);
+            for (const unsigned char b : bytes) hash = (hash ^ b) * 1099511628211u;
+        }
+        NDXsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st);
+    }
+    std::printf("D\t%s\t%d\t%d\t%d\t%016llx\n", cls.c_str(), st.retcode, r.result_docnum, r.result_occnum,
+                static_cast<unsigned long long>(hash));
+}
+
+// Runs every query of the file (timed, or digested when reps is 0).
 int query(int codepage, const std::string &outdir, const char *queries, int reps) {
     std::ifstream in(queries, std::ios::binary);
     if (!in) {
@@ -155,6 +190,10 @@ int query(int codepage, const std::string &outdir, const char *queries, int reps
         if (tab == std::string::npos) continue;
         const std::string cls = line.substr(0, tab);
         const std::string q = line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1);
+        if (reps == 0) {
+            digestQuery(&handle, codepage, outdir, cls, q);
+            continue;
+        }
         long count = runQuery(&handle, codepage, outdir, q, true);  // warm-up
         const double t0 = now();
         for (int r = 0; r < reps; ++r) count = runQuery(&handle, codepage, outdir, q, false);
@@ -162,7 +201,7 @@ int query(int codepage, const std::string &outdir, const char *queries, int reps
     }
     NDXStatus st{};
     NDXsearchIndex_Release(&handle, &st);
-    std::printf("QRSS\t%ld\n", maxrssKb());
+    if (reps != 0) std::printf("QRSS\t%ld\n", maxrssKb());
     return 0;
 }
 

@@ -103,11 +103,11 @@ static inline int end_index(void *h) {
     return st.retcode == 0;
 }
 
-/* A search condition of code page 1 of the given type with query text q. */
-static inline NDXSearchCond query_condition(uint8_t cond_type, const char *q) {
+/* A search condition of a code page, of the given type, with query text q. */
+static inline NDXSearchCond query_condition(uint8_t codepage, uint8_t cond_type, const char *q) {
     NDXSearchCond c;
     memset(&c, 0, sizeof c);
-    c.codepage = 1;
+    c.codepage = codepage;
     c.cond_type = cond_type;
     c.query = q;
     return c;

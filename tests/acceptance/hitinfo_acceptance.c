@@ -46,7 +46,7 @@ static int build_index(void) {
  * of occurrences mapped.
  */
 static int map_query(const char *q, const char *want) {
-    const NDXSearchCond c = query_condition(NDX_COND_QUERY, q);
+    const NDXSearchCond c = query_condition(1, NDX_COND_QUERY, q);
     NDXResult r;
     NDXStatus st;
     int mapped = 0;

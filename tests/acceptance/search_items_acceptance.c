@@ -75,7 +75,7 @@ static long found(const NDXSearchCond *cond, const char *what) {
 }
 
 static long item_search(const NDXItemCond *item, const char *what) {
-    NDXSearchCond c = query_condition(NDX_COND_ITEM, NULL);
+    NDXSearchCond c = query_condition(1, NDX_COND_ITEM, NULL);
     c.item_num = 1;
     c.item = item;
     c.item_order = "1";
@@ -83,7 +83,7 @@ static long item_search(const NDXItemCond *item, const char *what) {
 }
 
 static long query_search(const char *q) {
-    const NDXSearchCond c = query_condition(NDX_COND_QUERY_ITEM, q);
+    const NDXSearchCond c = query_condition(1, NDX_COND_QUERY_ITEM, q);
     return found(&c, q);
 }
 

@@ -30,7 +30,7 @@ static int build_index(void) {
     return end_index(h);
 }
 
-static NDXSearchCond query(const char *q) { return query_condition(NDX_COND_QUERY, q); }
+static NDXSearchCond query(const char *q) { return query_condition(1, NDX_COND_QUERY, q); }
 
 /* The number of documents a query finds, counted only. */
 static long count(void **handle, const char *q) {

@@ -36,7 +36,7 @@ static int build_index(void) {
     return end_index(h);
 }
 
-static NDXSearchCond owl(void) { return query_condition(NDX_COND_QUERY, "owl"); }
+static NDXSearchCond owl(void) { return query_condition(1, NDX_COND_QUERY, "owl"); }
 
 static void check_ranked(void) {
     NDXRankInfo rank;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_index.h"
 #include "ndx4base.h"
 
 namespace {
@@ -64,25 +65,9 @@ uint64_t directorySize(const fs::path &dir) {
 // Builds the documents into a new index "bench" in out; false on failure.
 bool buildIndex(const std::vector<std::string> &docs, int codepage, const std::string &out, const std::string &work,
                 std::string &error) {
-    NDXCreateParm parm{};
-    parm.index_type = 2;
-    parm.codepage = static_cast<uint8_t>(codepage);
-    parm.index_purpose = 1;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    NDXSysParm sys{};
-    sys.displaylog = 'N';
     NDXStatus st{};
-    void *h = nullptr;
-    int32_t maxdoc = 0;
-    NDXcreateIndexInit(&h, "bench", out.c_str(), work.c_str(), 'N', 'B', &parm, &sys, &maxdoc, &st);
-    for (std::size_t i = 0; st.retcode == 0 && i < docs.size(); ++i) {
-        int32_t start = 0;
-        NDXcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()), static_cast<int32_t>(i + 1),
-                             &start, nullptr, &st);
-    }
-    if (st.retcode == 0) NDXcreateIndexLast(h, &st);
-    if (st.retcode == 0) NDXcreateIndexTerm(h, 'G', &st);
+    ndx::bench::buildIndex(out, work, codepage, false, docs.size(), 1,
+                           [&docs](std::size_t i) -> const std::string & { return docs[i]; }, st);
     if (st.retcode != 0) error = "retcode " + std::to_string(st.retcode) + " errcode " + std::to_string(st.errcode);
     return st.retcode == 0;
 }

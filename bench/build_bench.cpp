@@ -62,6 +62,16 @@ uint64_t directorySize(const fs::path &dir) {
     return bytes;
 }
 
+// Builds the documents into a new index "bench" in out; false on failure.
+bool buildIndex(const std::vector<std::string> &docs, int codepage, const std::string &out, const std::string &work,
+                std::string &error) {
+    NDXStatus st{};
+    ndx::bench::buildIndex(out, work, codepage, false, docs.size(), 1,
+                           [&docs](std::size_t i) -> const std::string & { return docs[i]; }, st);
+    if (st.retcode != 0) error = "retcode " + std::to_string(st.retcode) + " errcode " + std::to_string(st.errcode);
+    return st.retcode == 0;
+}
+
 void BuildCorpus(benchmark::State &state, Corpus corpus) {
     const std::vector<std::string> docs = readDocuments(corpus.name);
     if (docs.empty()) {
@@ -81,7 +91,7 @@ void BuildCorpus(benchmark::State &state, Corpus corpus) {
         fs::create_directories(work);
         state.ResumeTiming();
         std::string error;
-        if (!ndx_bench::buildIndex(docs, corpus.codepage, out, work, error)) {
+        if (!buildIndex(docs, corpus.codepage, out, work, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

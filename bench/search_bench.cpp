@@ -57,8 +57,11 @@ class GeneratedIndex {
 public:
     GeneratedIndex() : root_(fs::temp_directory_path() / ("ndx_search_bench_" + std::to_string(::getpid()))) {
         fs::create_directories(root_ / "work");
-        std::string error;
-        built_ = ndx_bench::buildIndex(generatedDocuments(), kCodePage, root_.string(), (root_ / "work").string(), error);
+        const std::vector<std::string> docs = generatedDocuments();
+        NDXStatus st{};
+        ndx::bench::buildIndex(root_.string(), (root_ / "work").string(), kCodePage, false, docs.size(), 1,
+                               [&](std::size_t i) -> const std::string & { return docs[i]; }, st);
+        built_ = st.retcode == 0;
     }
     ~GeneratedIndex() { fs::remove_all(root_); }
     GeneratedIndex(const GeneratedIndex &) = delete;

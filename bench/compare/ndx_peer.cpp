@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_index.h"
 #include "ndx4base.h"
 
 namespace {
@@ -84,30 +85,17 @@ int build(int codepage, const fs::path &docdir, const fs::path &outdir, bool fol
     const double t0 = now();
     const fs::path work = outdir / "work";
     fs::create_directories(work);
-    NDXCreateParm parm{};
-    parm.index_type = 2;
-    parm.codepage = static_cast<uint8_t>(codepage);
-    parm.index_purpose = 1;
-    parm.disable = fold_case ? 0x01 : 0x00;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    NDXSysParm sys{};
-    sys.displaylog = 'N';
-    NDXStatus st{};
-    void *h = nullptr;
-    int32_t maxdoc = 0;
-    NDXcreateIndexInit(&h, "bench", outdir.c_str(), work.c_str(), 'N', 'B', &parm, &sys, &maxdoc, &st);
-    const std::vector<fs::path> files = st.retcode == 0 ? documentFiles(docdir) : std::vector<fs::path>{};
+    const std::vector<fs::path> files = documentFiles(docdir);
     long bytes = 0;
-    for (std::size_t i = 0; st.retcode == 0 && i < files.size(); ++i) {
-        const std::string text = slurp(files[i]);
-        bytes += static_cast<long>(text.size());
-        int32_t start = 0;
-        NDXcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(i), &start,
-                             nullptr, &st);
-    }
-    if (st.retcode == 0) NDXcreateIndexLast(h, &st);
-    if (st.retcode == 0) NDXcreateIndexTerm(h, 'G', &st);
+    std::string text;
+    NDXStatus st{};
+    ndx::bench::buildIndex(outdir.string(), work.string(), codepage, fold_case, files.size(), 0,
+                           [&](std::size_t i) -> const std::string & {
+                               text = slurp(files[i]);
+                               bytes += static_cast<long>(text.size());
+                               return text;
+                           },
+                           st);
     if (st.retcode != 0) {
         std::fprintf(stderr, "build: %s\n", message(st).c_str());
         return 1;

@@ -5,16 +5,13 @@
 // number of positions; the X-index pair must open with the half.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 #include "build/build_api_fixture.h"
 #include "text/code_page.h"
 #include "text/document.h"
 #include "text/normalize.h"
-#include "text/separation.h"
 #include "text/page_ascii.h"
+#include "text/sample_text_test_support.h"
+#include "text/separation.h"
 
 namespace {
 
@@ -22,26 +19,8 @@ using ndx::testing::BuildApiTest;
 using ndx::testing::DocPositions;
 using ndx::testing::StoredKey;
 using Bytes = std::vector<uint8_t>;
-
-Bytes readSample(int page) {
-    const char *root = std::getenv("NDX_SOURCE_DIR");
-    char name[64];
-    std::snprintf(name, sizeof name, "/engine/text/testdata/page_%02d.txt", page);
-    std::ifstream in(std::string(root != nullptr ? root : ".") + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<Bytes> linesOf(const Bytes &text, uint8_t line_feed) {
-    std::vector<Bytes> lines(1);
-    for (const uint8_t b : text) {
-        if (b == line_feed) {
-            lines.emplace_back();
-        } else {
-            lines.back().push_back(b);
-        }
-    }
-    return lines;
-}
+using ndx::testing::linesOf;
+using ndx::testing::readSample;
 
 // A word key as stored: three-byte characters compacted to two bytes.
 Bytes storedWord(const Bytes &chars, std::size_t width) {

@@ -5,40 +5,19 @@
 // (unnormalization writes letters in their base form).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 #include "text/document.h"
 #include "text/key_routines.h"
 #include "text/normalize.h"
+#include "text/sample_text_test_support.h"
 #include "text/separation.h"
 #include "text/text_test_util.h"
 
 namespace {
 
 using ndx::testing::Bytes;
+using ndx::testing::linesOf;
+using ndx::testing::readSample;
 using ndx::testing::toHex;
-
-Bytes readSample(int page) {
-    const char *root = std::getenv("NDX_SOURCE_DIR");
-    char name[64];
-    std::snprintf(name, sizeof name, "/engine/text/testdata/page_%02d.txt", page);
-    std::ifstream in(std::string(root != nullptr ? root : ".") + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<Bytes> linesOf(const Bytes &text, uint8_t line_feed) {
-    std::vector<Bytes> lines(1);
-    for (const uint8_t b : text) {
-        if (b == line_feed) {
-            lines.emplace_back();
-        } else {
-            lines.back().push_back(b);
-        }
-    }
-    return lines;
-}
 
 Bytes folded(Bytes word, int page) {
     ndx::foldCase(word.data(), word.size(), ndx::charWidth(page));

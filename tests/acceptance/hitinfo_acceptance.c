@@ -29,36 +29,15 @@ static const char *const documents[] = {
 #define DOCUMENTS 4
 
 static int build_index(void) {
-    NDXStatus st;
-    NDXCreateParm parm;
+    NDXCreateParm parm = create_parameters(1);
     NDXSysParm quiet;
-    void *h = NULL;
-    int32_t currmax = 0;
-    memset(&parm, 0, sizeof parm);
-    parm.index_type = 2;
-    parm.codepage = 1;
-    parm.index_purpose = 1;
     parm.disable = 1;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
     memset(&quiet, 0, sizeof quiet);
     quiet.displaylog = 'N';
-    NDXcreateIndexInit(&h, "hits", base, base, 'N', 'B', &parm, &quiet, &currmax, &st);
-    expect_ok("init", &st);
-    if (st.retcode != 0) return 0;
-    for (int32_t d = 0; d < DOCUMENTS; ++d) {
-        int32_t start = 0;
-        NDXDocInfo info;
-        memset(&info, 0, sizeof info);
-        info.usDocType = NDX_DOC_NEW;
-        NDXcreateIndexOneDocExt(h, documents[d], (int32_t)strlen(documents[d]), d, &start, NULL, &info, &st);
-        expect_ok("document", &st);
-    }
-    NDXcreateIndexLast(h, &st);
-    expect_ok("last", &st);
-    NDXcreateIndexTerm(h, 'G', &st);
-    expect_ok("term", &st);
-    return st.retcode == 0;
+    void *h = begin_index("hits", base, &parm, &quiet);
+    if (h == NULL) return 0;
+    for (int32_t d = 0; d < DOCUMENTS; ++d) add_document(h, documents[d], d);
+    return end_index(h);
 }
 
 /*
@@ -67,14 +46,10 @@ static int build_index(void) {
  * of occurrences mapped.
  */
 static int map_query(const char *q, const char *want) {
-    NDXSearchCond c;
+    const NDXSearchCond c = query_condition(1, NDX_COND_QUERY, q);
     NDXResult r;
     NDXStatus st;
     int mapped = 0;
-    memset(&c, 0, sizeof c);
-    c.codepage = 1;
-    c.cond_type = NDX_COND_QUERY;
-    c.query = q;
     memset(&r, 0, sizeof r);
     r.res_type = NDX_RESULT_HANDLE;
     r.res_dataform = 1;
@@ -156,17 +131,12 @@ static void check_calls(void) {
 }
 
 int main(void) {
-    snprintf(base, sizeof base, "/tmp/ndx_hitinfo_accept_XXXXXX");
-    if (mkdtemp(base) == NULL) return 1;
+    if (!make_scratch(base, sizeof base, "ndx_hitinfo_accept")) return 1;
     if (build_index()) {
         expect_int("fox occurrences", map_query("fox", "fox"), 4);
         expect_int("lazy occurrences", map_query("lazy", "lazy"), 1);
         expect_int("nihongo occurrences", map_query(NIHONGO, NIHONGO), 2);
     }
     check_calls();
-    char command[128];
-    snprintf(command, sizeof command, "rm -rf %s", base);
-    if (system(command) != 0) printf("cannot remove %s\n", base);
-    if (failures == 0) printf("hitinfo acceptance: all checks hold\n");
-    return failures == 0 ? 0 : 1;
+    return finish("hitinfo acceptance", base);
 }

@@ -23,14 +23,7 @@ static int is_zero(const NDXSearchCond *cond) {
     return memcmp(cond, &zero, sizeof zero) == 0;
 }
 
-static NDXSearchCond query(const char *text, uint8_t cond_type) {
-    NDXSearchCond cond;
-    memset(&cond, 0, sizeof cond);
-    cond.codepage = 6;
-    cond.cond_type = cond_type;
-    cond.query = text;
-    return cond;
-}
+static NDXSearchCond query(const char *text, uint8_t cond_type) { return query_condition(6, cond_type, text); }
 
 static void prefix_not(NDXCondHandle **handle) {
     NDXSearchCond out;

@@ -32,29 +32,14 @@ static const struct document documents[] = {
 };
 
 static int build_index(void) {
-    NDXStatus st;
-    NDXCreateParm parm;
-    void *h = NULL;
-    int32_t currmax = 0;
-    memset(&parm, 0, sizeof parm);
-    parm.index_type = 2;
-    parm.codepage = 1;
-    parm.index_purpose = 3;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    NDXcreateIndexInit(&h, "accept", base, base, 'N', 'B', &parm, NULL, &currmax, &st);
-    expect_ok("init", &st);
-    if (st.retcode != 0) return 0;
+    const NDXCreateParm parm = create_parameters(3);
+    void *h = begin_index("accept", base, &parm, NULL);
+    if (h == NULL) return 0;
     for (int32_t d = 0; d < 4; ++d) {
-        int32_t start = 0;
-        NDXDocInfo info;
+        NDXStatus st;
         NDXItem items[2];
-        memset(&info, 0, sizeof info);
         memset(items, 0, sizeof items);
-        info.usDocType = NDX_DOC_NEW;
-        NDXcreateIndexOneDocExt(h, documents[d].text, (int32_t)strlen(documents[d].text), d + 1, &start, NULL, &info,
-                                &st);
-        expect_ok("document", &st);
+        add_document(h, documents[d].text, d + 1);
         items[0].item_number = 1;
         items[0].item_type = 'N';
         items[0].num_value = documents[d].price;
@@ -65,11 +50,7 @@ static int build_index(void) {
         NDXcreateItemIndexOneDoc(h, d + 1, 2, items, &st);
         expect_ok("items", &st);
     }
-    NDXcreateIndexLast(h, &st);
-    expect_ok("last", &st);
-    NDXcreateIndexTerm(h, 'G', &st);
-    expect_ok("term", &st);
-    return st.retcode == 0;
+    return end_index(h);
 }
 
 /* The documents a condition finds as a bit set (bit d for document d). */
@@ -94,10 +75,7 @@ static long found(const NDXSearchCond *cond, const char *what) {
 }
 
 static long item_search(const NDXItemCond *item, const char *what) {
-    NDXSearchCond c;
-    memset(&c, 0, sizeof c);
-    c.codepage = 1;
-    c.cond_type = NDX_COND_ITEM;
+    NDXSearchCond c = query_condition(1, NDX_COND_ITEM, NULL);
     c.item_num = 1;
     c.item = item;
     c.item_order = "1";
@@ -105,11 +83,7 @@ static long item_search(const NDXItemCond *item, const char *what) {
 }
 
 static long query_search(const char *q) {
-    NDXSearchCond c;
-    memset(&c, 0, sizeof c);
-    c.codepage = 1;
-    c.cond_type = NDX_COND_QUERY_ITEM;
-    c.query = q;
+    const NDXSearchCond c = query_condition(1, NDX_COND_QUERY_ITEM, q);
     return found(&c, q);
 }
 
@@ -164,14 +138,10 @@ static void check_words(void) {
 }
 
 int main(void) {
-    char command[96];
-    snprintf(base, sizeof base, "/tmp/ndx_items_accept_XXXXXX");
-    if (mkdtemp(base) == NULL) return 1;
+    if (!make_scratch(base, sizeof base, "ndx_items_accept")) return 1;
     if (build_index()) {
         check_items();
         check_words();
     }
-    snprintf(command, sizeof command, "rm -rf %s", base);
-    if (system(command) != 0) printf("cannot remove %s\n", base);
-    return failures == 0 ? 0 : 1;
+    return finish("search items acceptance", base);
 }

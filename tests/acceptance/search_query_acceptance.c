@@ -23,42 +23,14 @@ static const char *const documents[] = {
 };
 
 static int build_index(void) {
-    NDXStatus st;
-    NDXCreateParm parm;
-    void *h = NULL;
-    int32_t currmax = 0;
-    memset(&parm, 0, sizeof parm);
-    parm.index_type = 2;
-    parm.codepage = 1;
-    parm.index_purpose = 1;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    NDXcreateIndexInit(&h, "accept", base, base, 'N', 'B', &parm, NULL, &currmax, &st);
-    expect_ok("init", &st);
-    if (st.retcode != 0) return 0;
-    for (int32_t d = 0; d < 5; ++d) {
-        int32_t start = 0;
-        NDXDocInfo info;
-        memset(&info, 0, sizeof info);
-        info.usDocType = NDX_DOC_NEW;
-        NDXcreateIndexOneDocExt(h, documents[d], (int32_t)strlen(documents[d]), d + 1, &start, NULL, &info, &st);
-        expect_ok("document", &st);
-    }
-    NDXcreateIndexLast(h, &st);
-    expect_ok("last", &st);
-    NDXcreateIndexTerm(h, 'G', &st);
-    expect_ok("term", &st);
-    return st.retcode == 0;
+    const NDXCreateParm parm = create_parameters(1);
+    void *h = begin_index("accept", base, &parm, NULL);
+    if (h == NULL) return 0;
+    for (int32_t d = 0; d < 5; ++d) add_document(h, documents[d], d + 1);
+    return end_index(h);
 }
 
-static NDXSearchCond query(const char *q) {
-    NDXSearchCond c;
-    memset(&c, 0, sizeof c);
-    c.codepage = 1;
-    c.cond_type = NDX_COND_QUERY;
-    c.query = q;
-    return c;
-}
+static NDXSearchCond query(const char *q) { return query_condition(1, NDX_COND_QUERY, q); }
 
 /* The number of documents a query finds, counted only. */
 static long count(void **handle, const char *q) {
@@ -141,16 +113,11 @@ static void check_result_handle(void) {
 }
 
 int main(void) {
-    snprintf(base, sizeof base, "/tmp/ndx_search_accept_XXXXXX");
-    if (mkdtemp(base) == NULL) return 1;
+    if (!make_scratch(base, sizeof base, "ndx_search_accept")) return 1;
     if (build_index()) {
         check_queries();
         check_result_file();
         check_result_handle();
     }
-    char command[128];
-    snprintf(command, sizeof command, "rm -rf %s", base);
-    if (system(command) != 0) printf("cannot remove %s\n", base);
-    if (failures != 0) printf("%d checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish("search query acceptance", base);
 }

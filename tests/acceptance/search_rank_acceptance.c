@@ -24,44 +24,19 @@ static char base[64];
 
 /* Document d holds "owl" d % 5 + 1 times. */
 static int build_index(void) {
-    NDXStatus st;
-    NDXCreateParm parm;
-    void *h = NULL;
-    int32_t currmax = 0;
-    memset(&parm, 0, sizeof parm);
-    parm.index_type = 2;
-    parm.codepage = 1;
-    parm.index_purpose = 1;
-    parm.block_threshold = -1;
-    parm.block_size = 0xFFFF;
-    NDXcreateIndexInit(&h, "ranked", base, base, 'N', 'B', &parm, NULL, &currmax, &st);
-    expect_ok("init", &st);
-    if (st.retcode != 0) return 0;
-    for (int32_t d = 1; d <= kDocuments && st.retcode == 0; ++d) {
+    const NDXCreateParm parm = create_parameters(1);
+    void *h = begin_index("ranked", base, &parm, NULL);
+    if (h == NULL) return 0;
+    int added = 1;
+    for (int32_t d = 1; d <= kDocuments && added; ++d) {
         char text[64] = "";
         for (int i = 0; i <= d % 5; ++i) strcat(text, "owl ");
-        int32_t start = 0;
-        NDXDocInfo info;
-        memset(&info, 0, sizeof info);
-        info.usDocType = NDX_DOC_NEW;
-        NDXcreateIndexOneDocExt(h, text, (int32_t)strlen(text), d, &start, NULL, &info, &st);
-        expect_ok("document", &st);
+        added = add_document(h, text, d);
     }
-    NDXcreateIndexLast(h, &st);
-    expect_ok("last", &st);
-    NDXcreateIndexTerm(h, 'G', &st);
-    expect_ok("term", &st);
-    return st.retcode == 0;
+    return end_index(h);
 }
 
-static NDXSearchCond owl(void) {
-    NDXSearchCond c;
-    memset(&c, 0, sizeof c);
-    c.codepage = 1;
-    c.cond_type = NDX_COND_QUERY;
-    c.query = "owl";
-    return c;
-}
+static NDXSearchCond owl(void) { return query_condition(1, NDX_COND_QUERY, "owl"); }
 
 static void check_ranked(void) {
     NDXRankInfo rank;
@@ -140,15 +115,10 @@ static void check_spilled_handle(void) {
 }
 
 int main(void) {
-    snprintf(base, sizeof base, "/tmp/ndx_rank_accept_XXXXXX");
-    if (mkdtemp(base) == NULL) return 1;
+    if (!make_scratch(base, sizeof base, "ndx_rank_accept")) return 1;
     if (build_index()) {
         check_ranked();
         check_spilled_handle();
     }
-    char command[128];
-    snprintf(command, sizeof command, "rm -rf %s", base);
-    if (system(command) != 0) printf("cannot remove %s\n", base);
-    if (failures != 0) printf("%d checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return finish("search rank acceptance", base);
 }

@@ -336,7 +336,7 @@ static int build_command(int argc, char **argv, int creating) {
         map.gram = (int)o.gram;
         map.rule = (int)o.rule;
         map.fold_case = o.fold_case;
-    } else if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) {
+    } else if (docmap_load_reported(cmd, &ref, &map, 1) != EXIT_DONE) {
         return EXIT_FAILED;
     }
     PathList files = {0};
@@ -404,7 +404,7 @@ int cmd_delete(int argc, char **argv) {
     int status = index_ref_init(&ref, cmd, argv[optind], dir, work);
     if (status != 0) return status;
     DocMap map;
-    if (docmap_load_reported(cmd, &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported(cmd, &ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;
 
     const int wanted = argc - optind - 1;
     int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);

@@ -71,17 +71,29 @@ typedef struct DocMap {
     int gram;
     int rule;
     int fold_case;
-    DocEntry *docs;
+    DocEntry *docs; /* the entries, after docmap_load */
     size_t count;
     size_t capacity;
+    const char *text; /* the map's file mapped, after docmap_open or docmap_load */
+    size_t size;
+    size_t docs_at;   /* offset of the first doc line */
 } DocMap;
 
 /* The map's file: DIR/NAME.ndxmap, beside the index directory. */
 void docmap_path(const IndexRef *ref, char *out, size_t size);
-/* Loads the map; 0 on success, else errno-like failure reported by the caller. */
+/* Reads the map and its attributes, leaving its doc lines unparsed (for
+ * docmap_lookup); 0 on success, else -1 with errno set (EINVAL: not a map). */
+int docmap_open(DocMap *map, const char *path);
+/* Reads the map with all its entries; 0 on success, else -1 as docmap_open. */
 int docmap_load(DocMap *map, const char *path);
-/* Loads the map of an index; reports a failure naming the index. Returns an exit status. */
-int docmap_load_reported(const char *cmd, const IndexRef *ref, DocMap *map);
+/* Reads the map of an index, with its entries or not; reports a failure
+ * naming the index. Returns an exit status. */
+int docmap_load_reported(const char *cmd, const IndexRef *ref, DocMap *map, int entries);
+/* Reports that the map of an index cannot be read (errno says why); returns EXIT_FAILED. */
+int docmap_failure(const char *cmd, const IndexRef *ref);
+/* Finds a document in an opened map: 1 with *entry filled (its path malloc'd),
+ * 0 when the map has no such number, -1 (errno EINVAL) when a line is bad. */
+int docmap_lookup(const DocMap *map, int32_t docno, DocEntry *entry);
 /* Writes the map through a temporary file and a rename; 0 on success. */
 int docmap_save(const DocMap *map, const char *path);
 void docmap_add(DocMap *map, int32_t docno, const char *path);

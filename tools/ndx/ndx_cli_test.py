@@ -62,6 +62,61 @@ def check_hits(cwd, query, docs, word):
         check(f"{query} snippet of {d['path']}", f"[{word}]" in d["snippet"].lower(), d["snippet"])
 
 
+def fox_paths(cwd):
+    """The paths that search fox shows, or the failure it reports."""
+    code, out, err = run("search", "idx/en", "fox", "--json", cwd=cwd)
+    if code != 0:
+        return code, err
+    return code, [(d["docno"], d["path"]) for d in map(json.loads, out.splitlines())]
+
+
+def check_document_maps(cwd):
+    """search finds the entries of the documents it shows in maps whose lines
+    are far apart or out of order, and reports a bad or cut map clearly."""
+    map_path = os.path.join(cwd, "idx", "en.ndxmap")
+    with open(map_path, "rb") as f:
+        original = f.read()
+    lines = original.splitlines(keepends=True)
+    header = [line for line in lines if not line.startswith(b"doc ")]
+    docs = [line for line in lines if line.startswith(b"doc ")]
+    expected = [(0, "docs/a.txt"), (2, "docs/sub/c.txt")]
+    check("map fixture", fox_paths(cwd) == (0, expected), str(fox_paths(cwd)))
+    padding = [b"doc %d - /gone/%s.txt\n" % (n, b"p" * (n % 97)) for n in range(len(docs), 5000)]
+    readable = {
+        "many lines after": b"".join(header + docs + padding),
+        "out of order": b"".join(header + docs[::-1]),
+    }
+    # Every command that reads the whole map reports any bad line; search
+    # reads only the header and the lines of the documents it shows.
+    bad = [  # what, map, whether search sees the fault
+        ("empty", b"", True),
+        ("cut in a line", original[:-4], True),
+        ("not a map", original.replace(b"ndxmap 1", b"ndxmap 2"), True),
+        ("bad code page", original.replace(b"codepage 8", b"codepage 99"), True),
+        ("bad line of a document shown", original.replace(b"doc 2 + ", b"doc 2 * "), True),
+        ("NUL in a path shown", original.replace(b"/docs/a.txt", b"/docs/a\0.txt"), True),
+        ("number too large", original + b"doc 99999999999 + /x\n", False),
+        ("attribute after the documents", original + b"gram 2\n", False),
+    ]
+    try:
+        for what, data in readable.items():
+            write(map_path, data)
+            got = fox_paths(cwd)
+            check(f"map {what}", got == (0, expected), str(got))
+        for what, data, seen_by_search in bad:
+            write(map_path, data)
+            got = fox_paths(cwd)
+            if seen_by_search:
+                check(f"map {what}: search", got[0] == 1 and "idx/en" in got[1] and "not a document map" in got[1],
+                      str(got))
+            for command in (("info", "idx/en"), ("delete", "idx/en", "1")):
+                code, _, err = run(*command, cwd=cwd)
+                check(f"map {what}: {command[0]}", code == 1 and "idx/en" in err and "not a document map" in err,
+                      f"{code} {err}")
+    finally:
+        write(map_path, original)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
         docs = {
@@ -129,6 +184,19 @@ def main():
         check("cut short is reported", code == 0 and "incomplete" in err, f"{code} {out} {err}")
         code, out, err = run("search", "idx/many", "abc", cwd=tmp)
         check("complete result says nothing", code == 0 and "incomplete" not in err, err)
+        # --mask-limit raises the limit: 1200 occurrences fit a limit of 1200,
+        # not one of 1199; a limit below 1000 counts as 1000.
+        for limit, total, cut in (("500", 1000, True), ("1199", 1199, True), ("1200", 1200, False),
+                                  ("50000", 1200, False)):
+            code, out, err = run("search", "idx/many", "ab*", "--mask-limit", limit, cwd=tmp)
+            check(f"--mask-limit {limit} total", code == 0 and f"1 document, {total} occurrences" in out,
+                  f"{code} {out} {err}")
+            check(f"--mask-limit {limit} notice", ("incomplete" in err) == cut, err)
+        for bad in ("-5", "x", "12x", "", "99999999999"):
+            code, _, err = run("search", "idx/many", "ab*", "--mask-limit", bad, cwd=tmp)
+            check(f"--mask-limit {bad!r} refused", code == 2 and "--mask-limit" in err, f"{code} {err}")
+
+        check_document_maps(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")

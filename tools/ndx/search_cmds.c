@@ -19,7 +19,7 @@
 
 #include "ndx.h"
 
-enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON };
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT };
 
 enum { SNIPPET_BEFORE = 40, SNIPPET_BYTES = 160 };
 
@@ -165,6 +165,10 @@ static const char search_help[] =
     "  --rank        order the documents by score (term frequency and inverse\n"
     "                document frequency), best first, and print the score\n"
     "  --limit N     show at most N documents (default: 10; 0 for all)\n"
+    "  --mask-limit N\n"
+    "                let one masked word (riv*) fit up to N occurrences\n"
+    "                (default and least: 1000); past the limit the search stops\n"
+    "                early and says that its result is incomplete\n"
     "  --json        one JSON object per document: docno, path, score (with\n"
     "                --rank), occurrences, hits (byte ranges in the file) and\n"
     "                snippet\n"
@@ -173,15 +177,16 @@ static const char search_help[] =
 typedef struct SearchOptions {
     const char *dir;
     long limit;
+    long mask_limit;
     int json;
     int colour;
     int rank;
 } SearchOptions;
 
-/* Prints one document of the result. */
-static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int32_t n, float score) {
+/* Prints one document of the result; e is its map entry, NULL when the map has none. */
+static void show_document(const SearchOptions *o, int codepage, const DocEntry *e, NDXOcc *occ, int32_t n,
+                          float score) {
     const int32_t docno = occ[0].docno;
-    const DocEntry *e = docmap_find_docno(map, docno);
     const char *path = e != NULL ? display_path(e->path) : "";
     Snippet snippet = {0};
     NDXHitinfo *hits = calloc((size_t)n, sizeof *hits);
@@ -191,7 +196,7 @@ static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int3
     NDXStatus st;
     st.retcode = -1;
     if (text != NULL) {
-        NDXgetHitinfo(text, (int32_t)len, n, occ, 0, hits, (uint8_t)map->codepage, &st);
+        NDXgetHitinfo(text, (int32_t)len, n, occ, 0, hits, (uint8_t)codepage, &st);
         if (st.retcode != 0) engine_failure("search", path, &st);
     } else if (e != NULL) {
         fprintf(stderr, "ndx search: cannot read %s: %s\n", path, strerror(errno));
@@ -205,7 +210,7 @@ static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int3
         for (int32_t i = 0; mapped && i < n; ++i) {
             printf("%s[%d,%d]", i > 0 ? "," : "", (int)hits[i].start, (int)hits[i].end);
         }
-        if (mapped) make_snippet(&snippet, map->codepage, text, len, hits, n, "[", "]");
+        if (mapped) make_snippet(&snippet, codepage, text, len, hits, n, "[", "]");
         printf("],\"snippet\":");
         json_string(snippet.text != NULL ? snippet.text : "");
         printf("}\n");
@@ -214,7 +219,7 @@ static void show_document(const SearchOptions *o, DocMap *map, NDXOcc *occ, int3
         if (o->rank) printf("%8.4f  ", (double)score);
         printf("%s  (%d occurrence%s)\n", e != NULL ? path : "(not in the document map)", (int)n, n == 1 ? "" : "s");
         if (mapped) {
-            make_snippet(&snippet, map->codepage, text, len, hits, n, o->colour ? "\033[1;31m" : "[",
+            make_snippet(&snippet, codepage, text, len, hits, n, o->colour ? "\033[1;31m" : "[",
                          o->colour ? "\033[0m" : "]");
         }
         if (snippet.text != NULL) printf("        %s\n", snippet.text);
@@ -228,7 +233,8 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
     static const struct option options[] = {
         {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
         {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
-        {"rank", no_argument, NULL, OPT_RANK},     {NULL, 0, NULL, 0},
+        {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
+        {NULL, 0, NULL, 0},
     };
     memset(o, 0, sizeof *o);
     o->limit = 10;
@@ -242,6 +248,11 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         case OPT_RANK: o->rank = 1; break;
         case OPT_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
+            break;
+        case OPT_MASK_LIMIT:
+            if (parse_count(optarg, INT32_MAX, &o->mask_limit) != 0) {
+                return usage_error("search", "--mask-limit takes a number of occurrences");
+            }
             break;
         case OPT_HELP: fputs(search_help, stdout); return EXIT_DONE;
         case ':': return usage_error("search", "option '%s' needs a value", argv[optind - 1]);
@@ -261,7 +272,7 @@ int cmd_search(int argc, char **argv) {
     int status = index_ref_init(&ref, "search", argv[optind], o.dir, NULL);
     if (status != 0) return status;
     DocMap map;
-    if (docmap_load_reported("search", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported("search", &ref, &map, 0) != EXIT_DONE) return EXIT_FAILED;
     char *query = codepage_from_utf8(map.codepage, argv[optind + 1]);
     if (query == NULL) {
         docmap_free(&map);
@@ -276,6 +287,7 @@ int cmd_search(int argc, char **argv) {
     cond.codepage = (uint8_t)map.codepage;
     cond.cond_type = NDX_COND_QUERY;
     cond.query = query;
+    cond.mask_limit = (int32_t)o.mask_limit;
     memset(&result, 0, sizeof result);
     result.res_type = NDX_RESULT_HANDLE;
     result.res_dataform = 1;
@@ -301,7 +313,15 @@ int cmd_search(int argc, char **argv) {
             int32_t n = 0;
             float score = 0;
             NDXsearchIndex_LookResult_Doc(result.res_handle, i, &occ, &n, &score, NULL, &st);
-            if (st.retcode == 0 && n > 0) show_document(&o, &map, occ, n, score);
+            if (st.retcode != 0 || n <= 0) continue;
+            DocEntry entry = {0};
+            const int known = docmap_lookup(&map, occ[0].docno, &entry);
+            if (known < 0) {
+                status = docmap_failure("search", &ref);
+                break;
+            }
+            show_document(&o, map.codepage, known ? &entry : NULL, occ, n, score);
+            free(entry.path);
         }
         if (st.retcode != 0) {
             engine_failure("search", what, &st);
@@ -377,7 +397,7 @@ int cmd_info(int argc, char **argv) {
     const long long size = tree_size(path);
     if (size < 0) return failure("info", "no index %s: %s", display_path(path), strerror(errno));
     DocMap map;
-    if (docmap_load_reported("info", &ref, &map) != EXIT_DONE) return EXIT_FAILED;
+    if (docmap_load_reported("info", &ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;
     size_t live = 0;
     for (size_t i = 0; i < map.count; ++i) live += map.docs[i].live ? 1 : 0;
     printf("index       %s\n", display_path(path));

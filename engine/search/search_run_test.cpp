@@ -905,17 +905,27 @@ private:
     std::map<int32_t, std::vector<std::string>> words_;
 };
 
-TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
-    const std::vector<std::string> vocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
-    std::mt19937 rng(20261215);
+const std::vector<std::string> kVocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
+
+// Documents 1..count (numbered d * step) of 1 to wordsUpTo(d) random words.
+std::vector<Doc> randomCorpus(std::mt19937 &rng, int32_t count, int32_t step,
+                              const std::function<std::size_t(int32_t)> &wordsUpTo) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     std::vector<Doc> corpus;
-    for (int32_t d = 1; d <= 120; ++d) {
+    for (int32_t d = 1; d <= count; ++d) {
         std::string text;
-        const std::size_t length = 1 + pick(8);
-        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + vocabulary[pick(vocabulary.size())];
-        corpus.push_back({d * 3, text});
+        const std::size_t length = 1 + pick(wordsUpTo(d));
+        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + kVocabulary[pick(kVocabulary.size())];
+        corpus.push_back({d * step, text});
     }
+    return corpus;
+}
+
+TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
+    const std::vector<std::string> &vocabulary = kVocabulary;
+    std::mt19937 rng(20261215);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::vector<Doc> corpus = randomCorpus(rng, 120, 3, [](int32_t) { return std::size_t{8}; });
     buildText(corpus);
     const Oracle oracle(corpus);
     for (int round = 0; round < 150; ++round) {
@@ -962,16 +972,11 @@ namespace {
 // lengths follow each other, so records left over from an earlier document
 // would show.
 TEST_F(SearchTest, RandomQueriesGiveTheRecordsOfABruteForceScan) {
-    const std::vector<std::string> vocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
+    const std::vector<std::string> &vocabulary = kVocabulary;
     std::mt19937 rng(1512);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    std::vector<Doc> corpus;
-    for (int32_t d = 1; d <= 60; ++d) {
-        std::string text;
-        const std::size_t length = 1 + pick(d % 3 == 0 ? 40 : 6);
-        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + vocabulary[pick(vocabulary.size())];
-        corpus.push_back({d, text});
-    }
+    const std::vector<Doc> corpus =
+        randomCorpus(rng, 60, 1, [](int32_t d) { return std::size_t{d % 3 == 0 ? 40u : 6u}; });
     buildText(corpus);
     const Oracle oracle(corpus);
     for (int round = 0; round < 80; ++round) {

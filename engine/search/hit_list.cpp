@@ -1,6 +1,9 @@
 #include "search/hit_list.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "storage/posting_codec.h"
 
 namespace ndx {
 
@@ -26,12 +29,58 @@ std::span<const Occurrence> HitList::find(int32_t docno) const {
     return (*this)[at].occs;
 }
 
+HitList HitList::ofPostings(std::vector<uint8_t> postings, uint16_t length) {
+    HitList list;
+    // A chunk that continues the previous document stays in its range.
+    posting::ChunkReader chunks(postings);
+    while (chunks.next()) {
+        if (list.docs_.empty() || list.docs_.back().docno != chunks.docno()) {
+            list.docs_.push_back({chunks.docno(), static_cast<uint32_t>(chunks.chunkOffset())});
+        }
+    }
+    list.postings_ = std::move(postings);
+    list.encoded_ = true;
+    list.length_ = length;
+    return list;
+}
+
+DocHits HitList::visit(std::size_t index) {
+    if (!encoded_) return (*this)[index];
+    visited_.clear();
+    decodeChunks(docs_[index].first, endOf(index), visited_);
+    return {docs_[index].docno, visited_};
+}
+
+void HitList::decodeChunks(std::size_t first, std::size_t end, std::vector<Occurrence> &out) const {
+    posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, end - first));
+    while (chunks.next()) {
+        posting::PositionReader positions(chunks.positionData());
+        while (positions.next()) out.push_back({static_cast<int32_t>(positions.position()), length_});
+    }
+}
+
+void HitList::decodeEveryDocument() const {
+    // Every position takes at least one byte: room for that many
+    // occurrences is never outgrown, and pages never written are not touched.
+    occs_.reserve(postings_.size());
+    for (std::size_t d = 0; d < docs_.size(); ++d) {
+        const std::size_t end = endOf(d);  // the next document's offset, not yet replaced
+        const std::size_t first = docs_[d].first;
+        docs_[d].first = static_cast<uint32_t>(occs_.size());
+        decodeChunks(first, end, occs_);
+    }
+    encoded_ = false;
+    std::vector<uint8_t>().swap(postings_);
+}
+
 void HitList::addDocument(int32_t docno, std::span<const Occurrence> occurrences) {
+    decodeAll();
     docs_.push_back({docno, static_cast<uint32_t>(occs_.size())});
     occs_.insert(occs_.end(), occurrences.begin(), occurrences.end());
 }
 
 bool HitList::keepFirst(std::size_t count) {
+    decodeAll();
     for (std::size_t d = 0; d < docs_.size(); ++d) {
         if (endOf(d) <= count) continue;
         // Every earlier document ends at or before count, so this one starts there.

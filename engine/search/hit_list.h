@@ -11,6 +11,12 @@
 //
 // A document's occurrences end where the next document's begin (the last
 // document's at the end of occs_).
+//
+// A list made from a key's postings (ofPostings) keeps them encoded: per
+// document its number and the offset in postings_ of its first chunk; its
+// chunks end where the next document's begin. Evaluation decodes only the
+// documents it visits (visit), into one buffer reused for each; any other
+// read of occurrences first decodes the whole list into the flat form.
 #ifndef NDX_SEARCH_HIT_LIST_H
 #define NDX_SEARCH_HIT_LIST_H
 
@@ -64,14 +70,28 @@ public:
         std::size_t index_ = 0;
     };
 
+    // The documents of a key's postings (chunks in the code of
+    // posting_codec.h), each occurrence with the given length; positions are
+    // decoded when first read.
+    static HitList ofPostings(std::vector<uint8_t> postings, uint16_t length);
+
     std::size_t size() const { return docs_.size(); }
     bool empty() const { return docs_.empty(); }
-    std::size_t occurrenceCount() const { return occs_.size(); }
+    std::size_t occurrenceCount() const {
+        decodeAll();
+        return occs_.size();
+    }
+    // At least occurrenceCount(), known without decoding.
+    std::size_t occurrenceBound() const { return encoded_ ? postings_.size() : occs_.size(); }
     int32_t docno(std::size_t index) const { return docs_[index].docno; }
     DocHits operator[](std::size_t index) const {
+        decodeAll();
         const std::size_t first = docs_[index].first;
         return {docs_[index].docno, {occs_.data() + first, endOf(index) - first}};
     }
+    // The document at index, decoding only its own positions when the list
+    // is still encoded: the view is then valid until the next visit.
+    DocHits visit(std::size_t index);
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, docs_.size()}; }
 
@@ -84,6 +104,7 @@ public:
     // Makes docno the last document unless it already is (documents must
     // be added ascending).
     void openDocument(int32_t docno) {
+        decodeAll();
         if (docs_.empty() || docs_.back().docno != docno) docs_.push_back({docno, static_cast<uint32_t>(occs_.size())});
     }
     // Adds an occurrence to the last document.
@@ -106,12 +127,26 @@ private:
         uint32_t first;  // index of its first occurrence in occs_
     };
 
+    // Where the document's occurrences (or, encoded, its chunks) end.
     std::size_t endOf(std::size_t index) const {
-        return index + 1 < docs_.size() ? docs_[index + 1].first : occs_.size();
+        if (index + 1 < docs_.size()) return docs_[index + 1].first;
+        return encoded_ ? postings_.size() : occs_.size();
     }
+    // Appends the positions of the chunks in postings_ [first, end).
+    void decodeChunks(std::size_t first, std::size_t end, std::vector<Occurrence> &out) const;
+    // Turns an encoded list into the flat form; reads of a const list need
+    // it, hence the mutable members.
+    void decodeAll() const {
+        if (encoded_) decodeEveryDocument();
+    }
+    void decodeEveryDocument() const;
 
-    std::vector<Doc> docs_;
-    std::vector<Occurrence> occs_;
+    mutable std::vector<Doc> docs_;
+    mutable std::vector<Occurrence> occs_;
+    mutable std::vector<uint8_t> postings_;  // while encoded
+    mutable bool encoded_ = false;
+    uint16_t length_ = 0;                     // of every occurrence of an encoded list
+    std::vector<Occurrence> visited_;         // the last visited document's occurrences
 };
 
 }  // namespace ndx

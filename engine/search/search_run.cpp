@@ -331,7 +331,7 @@ public:
         items_ = items;
         // Every record found stems from an occurrence of a term.
         std::size_t occurrences = 0;
-        for (const HitList &list : hits) occurrences += list.occurrenceCount();
+        for (const HitList &list : hits) occurrences += list.occurrenceBound();
         writer_.expect(occurrences);
         return evaluate(half, hits);
     }
@@ -426,7 +426,8 @@ private:
         return std::string(reinterpret_cast<const char *>(t.wordp), static_cast<std::size_t>(t.word_len));
     }
 
-    bool evaluate(OpenHalf &half, const std::vector<HitList> &hits) {
+    // A term's occurrences are decoded only in the documents evaluated.
+    bool evaluate(OpenHalf &half, std::vector<HitList> &hits) {
         std::vector<std::size_t> cursor(hits.size(), 0);
         std::vector<DocHits> current(hits.size());
         std::vector<const DocHits *> at(hits.size(), nullptr);
@@ -446,13 +447,13 @@ private:
                 wanted = docno;
                 continue;
             }
-            for (std::size_t k = 0; k < hits.size(); ++k) {
-                const bool on = cursor[k] < hits[k].size() && hits[k].docno(cursor[k]) == docno;
-                if (on) current[k] = hits[k][cursor[k]];
-                at[k] = on ? &current[k] : nullptr;
-            }
             wanted = docno + 1;
             if (!inScope(docno) || deleted(half, docno)) continue;
+            for (std::size_t k = 0; k < hits.size(); ++k) {
+                const bool on = cursor[k] < hits[k].size() && hits[k].docno(cursor[k]) == docno;
+                if (on) current[k] = hits[k].visit(cursor[k]);
+                at[k] = on ? &current[k] : nullptr;
+            }
             const DocumentEvaluator::Part recs = evaluator.root(docno);
             if (!recs || recs->empty()) continue;
             if (limitReached()) {

@@ -10,7 +10,6 @@
 #include "search/hangul_forms.h"
 #include "search/search_run_errcodes.h"
 #include "search/stemming.h"
-#include "storage/posting_codec.h"
 #include "text/code_page.h"
 #include "text/key_routines.h"
 
@@ -23,20 +22,6 @@ constexpr int32_t kWorkAreaOverflow = 130;
 std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
     if (!pair.postings) fail(kNotSupported, errcode::kSearchBlockPostings);
     return pair.postings->read(key);
-}
-
-// Decodes a key's postings; occurrences get the given length. A chunk that
-// continues the previous document adds to it.
-void appendPostings(std::span<const uint8_t> data, uint16_t length, HitList &out) {
-    // Every position takes at least one byte: room for that many
-    // occurrences is never outgrown, and pages never written are not touched.
-    out.reserveOccurrences(out.occurrenceCount() + data.size());
-    posting::ChunkReader chunks(data);
-    while (chunks.next()) {
-        out.openDocument(chunks.docno());
-        posting::PositionReader positions(chunks.positionData());
-        while (positions.next()) out.append({static_cast<int32_t>(positions.position()), length});
-    }
 }
 
 bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
@@ -119,7 +104,7 @@ private:
             out.skipped_empty_key = true;
             return false;
         }
-        appendPostings(readPostings(pair_, head), length, hits);
+        hits = HitList::ofPostings(readPostings(pair_, head), length);
         return true;
     }
 
@@ -464,11 +449,9 @@ LookupOutcome walkWordKeys(OpenHalf &half, const WordKeyWalk &walk) {
 }
 
 HitList separatorMarks(OpenHalf &half, int number) {
-    HitList out;
     const KeyRecord &slot = half.primary.header.slots[number];
-    if ((slot.posting_flags & kNoPostings) != 0 || slot.posting_length == 0) return out;
-    appendPostings(readPostings(half.primary, slot), 0, out);
-    return out;
+    if ((slot.posting_flags & kNoPostings) != 0 || slot.posting_length == 0) return {};
+    return HitList::ofPostings(readPostings(half.primary, slot), 0);
 }
 
 HitList fieldBoundaries(OpenHalf &half, uint16_t number) {

@@ -233,6 +233,7 @@ void PostingEncoder::clear() { *this = PostingEncoder(); }
 
 bool ChunkReader::next() {
     if (offset_ >= range_.size()) return false;
+    chunk_offset_ = offset_;
     ChunkHeader h;
     const std::size_t used = decodeChunkHeader(range_.subspan(offset_), &h);
     if (used == 0) fail(kIntegrityLost, errcode::kChunkHeaderTruncated);

@@ -110,10 +110,13 @@ public:
     bool next();
     int32_t docno() const { return docno_; }
     std::span<const uint8_t> positionData() const { return data_; }
+    // Where the current chunk's header begins in the range.
+    std::size_t chunkOffset() const { return chunk_offset_; }
 
 private:
     std::span<const uint8_t> range_;
     std::size_t offset_ = 0;
+    std::size_t chunk_offset_ = 0;
     int32_t docno_;
     std::span<const uint8_t> data_;
 };

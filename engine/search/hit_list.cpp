@@ -31,6 +31,9 @@ std::span<const Occurrence> HitList::find(int32_t docno) const {
 
 HitList HitList::ofPostings(std::vector<uint8_t> postings, uint16_t length) {
     HitList list;
+    // A chunk takes at least two bytes: room for that many documents is
+    // never outgrown, and pages never written are not touched.
+    list.docs_.reserve(postings.size() / 2 + 1);
     // A chunk that continues the previous document stays in its range.
     posting::ChunkReader chunks(postings);
     while (chunks.next()) {

@@ -220,22 +220,23 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
 bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
 
 // Calls visit(docno, docs) for every document that each list holds, docs[k]
-// being its occurrences in list k.
+// being its occurrences in list k. Only those documents are decoded.
 template <class Visit>
-void forCommonDocuments(const std::vector<const HitList *> &lists, Visit visit) {
+void forCommonDocuments(const std::vector<HitList *> &lists, Visit visit) {
     std::vector<std::size_t> at(lists.size(), 0);
     std::vector<DocHits> docs(lists.size());
-    const HitList &first = *lists[0];
+    HitList &first = *lists[0];
     for (std::size_t i = 0; i < first.size(); ++i) {
         const int32_t docno = first.docno(i);
-        docs[0] = first[i];
         bool all = true;
         for (std::size_t k = 1; k < lists.size() && all; ++k) {
             at[k] = lists[k]->seek(docno, at[k]);
             all = at[k] < lists[k]->size() && lists[k]->docno(at[k]) == docno;
-            if (all) docs[k] = (*lists[k])[at[k]];
         }
-        if (all) visit(docno, docs);
+        if (!all) continue;
+        docs[0] = first.visit(i);
+        for (std::size_t k = 1; k < lists.size(); ++k) docs[k] = lists[k]->visit(at[k]);
+        visit(docno, docs);
     }
 }
 
@@ -246,11 +247,11 @@ struct Piece {
 
 // Keeps the positions p of the first piece where every piece occurs at p
 // plus its offset (relative to the first piece); the occurrence gets length.
-HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
+HitList alignPieces(std::vector<Piece> &pieces, uint16_t length) {
     HitList out;
     if (pieces.empty()) return out;
-    std::vector<const HitList *> lists;
-    for (const Piece &piece : pieces) lists.push_back(&piece.hits);
+    std::vector<HitList *> lists;
+    for (Piece &piece : pieces) lists.push_back(&piece.hits);
     forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
         for (const Occurrence &o : docs[0].occs) {
             const int32_t p = o.position - pieces[0].offset;
@@ -311,10 +312,10 @@ LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_
 
 // Occurrences at p where each run occurs where the one before it ended;
 // the length covers all runs.
-HitList chainRuns(const std::vector<HitList> &runs) {
+HitList chainRuns(std::vector<HitList> &runs) {
     HitList out;
-    std::vector<const HitList *> lists;
-    for (const HitList &run : runs) lists.push_back(&run);
+    std::vector<HitList *> lists;
+    for (HitList &run : runs) lists.push_back(&run);
     forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
         for (const Occurrence &o : docs[0].occs) {
             int32_t end = o.position + o.length;
@@ -343,7 +344,10 @@ void keepWordStarts(HalfKeys &keys, std::span<const uint8_t> word, std::size_t r
         if (keys.exact(Key::single(kind::kGram, wordStartKey(first)), 0, one)) lists.push_back(std::move(one.hits));
     }
     // A start takes no position: the word's occurrence follows it at once.
-    out.hits = chainRuns({unite(std::move(lists)), std::move(out.hits)});
+    std::vector<HitList> runs;
+    runs.push_back(unite(std::move(lists)));
+    runs.push_back(std::move(out.hits));
+    out.hits = chainRuns(runs);
 }
 
 // Runs of a word whose mask characters count as letters, so that a mask

@@ -7,6 +7,16 @@
 
 namespace ndx {
 
+namespace {
+
+// Appends the positions of one chunk's data, each with the given length.
+void appendPositions(std::span<const uint8_t> data, uint16_t length, std::vector<Occurrence> &out) {
+    posting::PositionReader positions(data);
+    while (positions.next()) out.push_back({static_cast<int32_t>(positions.position()), length});
+}
+
+}  // namespace
+
 // Galloping from from: the document sought is mostly near it. Every
 // document before lo is below docno; the one at hi, if any, is not.
 std::size_t HitList::seek(int32_t docno, std::size_t from) const {
@@ -54,17 +64,25 @@ DocHits HitList::visit(std::size_t index) {
     return {docs_[index].docno, visited_};
 }
 
-void HitList::decodeChunks(std::size_t first, std::size_t end, std::vector<Occurrence> &out) const {
-    posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, end - first));
+HitList HitList::decodedPostings(std::span<const uint8_t> postings, uint16_t length) {
+    HitList list;
+    list.occs_.reserve(postings.size());
+    posting::ChunkReader chunks(postings);
     while (chunks.next()) {
-        posting::PositionReader positions(chunks.positionData());
-        while (positions.next()) out.push_back({static_cast<int32_t>(positions.position()), length_});
+        list.openDocument(chunks.docno());
+        appendPositions(chunks.positionData(), length, list.occs_);
     }
+    return list;
 }
 
+void HitList::decodeChunks(std::size_t first, std::size_t end, std::vector<Occurrence> &out) const {
+    posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, end - first));
+    while (chunks.next()) appendPositions(chunks.positionData(), length_, out);
+}
+
+// Every position takes at least one byte: room for that many occurrences is
+// never outgrown, and pages never written are not touched.
 void HitList::decodeEveryDocument() const {
-    // Every position takes at least one byte: room for that many
-    // occurrences is never outgrown, and pages never written are not touched.
     occs_.reserve(postings_.size());
     for (std::size_t d = 0; d < docs_.size(); ++d) {
         const std::size_t end = endOf(d);  // the next document's offset, not yet replaced

@@ -74,6 +74,8 @@ public:
     // posting_codec.h), each occurrence with the given length; positions are
     // decoded when first read.
     static HitList ofPostings(std::vector<uint8_t> postings, uint16_t length);
+    // The same list decoded at once, for readers of every occurrence.
+    static HitList decodedPostings(std::span<const uint8_t> postings, uint16_t length);
 
     std::size_t size() const { return docs_.size(); }
     bool empty() const { return docs_.empty(); }

@@ -30,6 +30,10 @@ bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
 
 using KeyTest = std::function<bool(std::span<const uint8_t>)>;
 
+// A word's list is decoded document by document as evaluation visits it;
+// lists that are merged, counted or cut are read whole, so decoded at once.
+enum class Decoding { kWhenVisited, kAtOnce };
+
 class HalfKeys {
 public:
     // stored_units: word keys are taken and given as stored (numeric item
@@ -45,10 +49,10 @@ public:
     bool indexFolds() const { return (pair_.header.disable & 0x01) != 0; }
 
     // The postings of one exact key; false when the key is missing.
-    bool exact(const Key &probe, uint16_t length, LookupOutcome &out) {
+    bool exact(const Key &probe, uint16_t length, LookupOutcome &out, Decoding decoding = Decoding::kAtOnce) {
         const FindResult found = pair_.keys.findKey(pair_.header, *pair_.directory, probe);
         if (!found.found) return false;
-        return take(found.key.head, length, out.hits, out);
+        return take(found.key.head, length, out.hits, out, decoding);
     }
 
     // Walks the keys of the records [first, end) while within holds and
@@ -66,7 +70,7 @@ public:
             if (!accept(bytes)) continue;
             HitList one;
             const auto chars = static_cast<uint16_t>(bytes.size() / width_);
-            if (!take(k.head, length != 0 ? length : chars, one, out)) continue;
+            if (!take(k.head, length != 0 ? length : chars, one, out, Decoding::kAtOnce)) continue;
             if (budget != nullptr) budget->add(one.occurrenceCount());
             lists.push_back(std::move(one));
         }
@@ -99,12 +103,14 @@ private:
         return compacted_ ? expandCompactedUnits(units) : units;
     }
 
-    bool take(const KeyRecord &head, uint16_t length, HitList &hits, LookupOutcome &out) {
+    bool take(const KeyRecord &head, uint16_t length, HitList &hits, LookupOutcome &out, Decoding decoding) {
         if ((head.posting_flags & kNoPostings) != 0) {
             out.skipped_empty_key = true;
             return false;
         }
-        hits = HitList::ofPostings(readPostings(pair_, head), length);
+        std::vector<uint8_t> postings = readPostings(pair_, head);
+        hits = decoding == Decoding::kWhenVisited ? HitList::ofPostings(std::move(postings), length)
+                                                  : HitList::decodedPostings(postings, length);
         return true;
     }
 
@@ -121,7 +127,7 @@ uint16_t charCount(std::span<const uint8_t> bytes, std::size_t width) {
 void wordRun(HalfKeys &keys, std::span<const uint8_t> run, bool fold_case, LookupOutcome &out) {
     const std::size_t w = keys.width();
     if (!fold_case || keys.indexFolds()) {
-        keys.exact(keys.wordKey(run), charCount(run, w), out);
+        keys.exact(keys.wordKey(run), charCount(run, w), out, Decoding::kWhenVisited);
         return;
     }
     keys.walk(keys.wordFirst(), keys.wordEnd(), {}, [&](std::span<const uint8_t> k) {
@@ -366,9 +372,10 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
 }
 
 // Whether the positions of every document ascend strictly: unite leaves
-// such a list as it is.
-bool isTidy(const HitList &list) {
-    for (const DocHits &d : list) {
+// such a list as it is. A list still encoded stays so.
+bool isTidy(HitList &list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const DocHits d = list.visit(i);
         const auto notAfter = [](const Occurrence &a, const Occurrence &b) { return a.position >= b.position; };
         if (std::adjacent_find(d.occs.begin(), d.occs.end(), notAfter) != d.occs.end()) return false;
     }
@@ -455,7 +462,7 @@ LookupOutcome walkWordKeys(OpenHalf &half, const WordKeyWalk &walk) {
 HitList separatorMarks(OpenHalf &half, int number) {
     const KeyRecord &slot = half.primary.header.slots[number];
     if ((slot.posting_flags & kNoPostings) != 0 || slot.posting_length == 0) return {};
-    return HitList::ofPostings(readPostings(half.primary, slot), 0);
+    return HitList::decodedPostings(readPostings(half.primary, slot), 0);
 }
 
 HitList fieldBoundaries(OpenHalf &half, uint16_t number) {

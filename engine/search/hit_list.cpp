@@ -47,6 +47,7 @@ HitList HitList::ofPostings(std::vector<uint8_t> postings, uint16_t length) {
     // A chunk that continues the previous document stays in its range.
     posting::ChunkReader chunks(postings);
     while (chunks.next()) {
+        list.position_bytes_ += chunks.positionData().size();
         if (list.docs_.empty() || list.docs_.back().docno != chunks.docno()) {
             list.docs_.push_back({chunks.docno(), static_cast<uint32_t>(chunks.chunkOffset())});
         }
@@ -57,8 +58,7 @@ HitList HitList::ofPostings(std::vector<uint8_t> postings, uint16_t length) {
     return list;
 }
 
-DocHits HitList::visit(std::size_t index) {
-    if (!encoded_) return (*this)[index];
+DocHits HitList::decodeDocument(std::size_t index) {
     visited_.clear();
     decodeChunks(docs_[index].first, endOf(index), visited_);
     return {docs_[index].docno, visited_};

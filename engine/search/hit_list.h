@@ -84,16 +84,15 @@ public:
         return occs_.size();
     }
     // At least occurrenceCount(), known without decoding.
-    std::size_t occurrenceBound() const { return encoded_ ? postings_.size() : occs_.size(); }
+    std::size_t occurrenceBound() const { return encoded_ ? position_bytes_ : occs_.size(); }
     int32_t docno(std::size_t index) const { return docs_[index].docno; }
     DocHits operator[](std::size_t index) const {
         decodeAll();
-        const std::size_t first = docs_[index].first;
-        return {docs_[index].docno, {occs_.data() + first, endOf(index) - first}};
+        return flatAt(index);
     }
     // The document at index, decoding only its own positions when the list
     // is still encoded: the view is then valid until the next visit.
-    DocHits visit(std::size_t index);
+    DocHits visit(std::size_t index) { return encoded_ ? decodeDocument(index) : flatAt(index); }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, docs_.size()}; }
 
@@ -129,6 +128,11 @@ private:
         uint32_t first;  // index of its first occurrence in occs_
     };
 
+    DocHits flatAt(std::size_t index) const {
+        const std::size_t first = docs_[index].first;
+        return {docs_[index].docno, {occs_.data() + first, endOf(index) - first}};
+    }
+    DocHits decodeDocument(std::size_t index);
     // Where the document's occurrences (or, encoded, its chunks) end.
     std::size_t endOf(std::size_t index) const {
         if (index + 1 < docs_.size()) return docs_[index + 1].first;
@@ -148,6 +152,7 @@ private:
     mutable std::vector<uint8_t> postings_;  // while encoded
     mutable bool encoded_ = false;
     uint16_t length_ = 0;                     // of every occurrence of an encoded list
+    std::size_t position_bytes_ = 0;          // of an encoded list, without chunk headers
     std::vector<Occurrence> visited_;         // the last visited document's occurrences
 };
 

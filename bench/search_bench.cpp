@@ -59,7 +59,9 @@ public:
         fs::create_directories(root_ / "work");
         const std::vector<std::string> docs = generatedDocuments();
         NDXStatus st{};
-        ndx::bench::buildIndex(root_.string(), (root_ / "work").string(), kCodePage, false, docs.size(), 1,
+        // Case folded when built, as the measured corpora are: a word is
+        // then looked up by its one key, not by walking every word key.
+        ndx::bench::buildIndex(root_.string(), (root_ / "work").string(), kCodePage, true, docs.size(), 1,
                                [&](std::size_t i) -> const std::string & { return docs[i]; }, st);
         built_ = st.retcode == 0;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +31,24 @@ inline NDXCreateParm createParm(uint8_t purpose = 1, uint8_t gram_length = 2, ui
     p.block_threshold = -1;
     p.block_size = 0xFFFF;
     return p;
+}
+
+// A numeric item and a character item of a document.
+inline NDXItem numericItem(int16_t number, double value) {
+    NDXItem i{};
+    i.item_number = number;
+    i.item_type = 'N';
+    i.num_value = value;
+    return i;
+}
+
+inline NDXItem characterItem(int16_t number, const char *text) {
+    NDXItem i{};
+    i.item_number = number;
+    i.item_type = 'C';
+    i.char_ptr = text;
+    i.char_len = static_cast<int16_t>(std::strlen(text));
+    return i;
 }
 
 struct Doc {

@@ -10,10 +10,12 @@
 namespace {
 
 using ndx::testing::BuildApiTest;
+using ndx::testing::characterItem;
 using ndx::testing::chars;
 using ndx::testing::Doc;
 using ndx::testing::DocPositions;
 using ndx::testing::gram;
+using ndx::testing::numericItem;
 using ndx::testing::slot;
 using ndx::testing::StoredKey;
 using ndx::testing::word;
@@ -319,28 +321,13 @@ TEST_F(IntakeTest, StopWordFileErrorsNameTheFileAndLine) {
 // character items in their own ranges of 130 positions.
 class ItemTest : public IntakeTest {
 protected:
-    static NDXItem numeric(int16_t number, double value) {
-        NDXItem i{};
-        i.item_number = number;
-        i.item_type = 'N';
-        i.num_value = value;
-        return i;
-    }
-    static NDXItem character(int16_t number, const char *text) {
-        NDXItem i{};
-        i.item_number = number;
-        i.item_type = 'C';
-        i.char_ptr = text;
-        i.char_len = static_cast<int16_t>(std::strlen(text));
-        return i;
-    }
     std::map<StoredKey, DocPositions> items() { return half(true, ndx::kItemPart); }
     static StoredKey numericKey(int number, double value) { return {'V', ndx::numericItemKey(number, value)}; }
 };
 
 TEST_F(ItemTest, NumericItemsTakePositionsInOrderAndEndTheDocument) {
     void *h = open(ndx::testing::createParm(2));
-    const NDXItem list[] = {numeric(3, -1.5), numeric(300, 2.0), numeric(3, 0.0)};
+    const NDXItem list[] = {numericItem(3, -1.5), numericItem(300, 2.0), numericItem(3, 0.0)};
     NDXcreateItemIndexOneDoc(h, 8, 3, list, &st_);
     ASSERT_EQ(st_.retcode, 0) << st_.errcode;
     NDXcreateItemIndexOneDoc(h, 9, 0, nullptr, &st_);
@@ -356,7 +343,7 @@ TEST_F(ItemTest, NumericItemsTakePositionsInOrderAndEndTheDocument) {
 
 TEST_F(ItemTest, CharacterItemsFillTheirOccurrenceRanges) {
     void *h = open(ndx::testing::createParm(2));
-    const NDXItem list[] = {character(1, "red"), character(2, "x"), character(1, "blue")};
+    const NDXItem list[] = {characterItem(1, "red"), characterItem(2, "x"), characterItem(1, "blue")};
     NDXcreateItemIndexOneDoc(h, 5, 3, list, &st_);
     ASSERT_EQ(st_.retcode, 0) << st_.errcode;
     finish(h);
@@ -383,11 +370,11 @@ TEST_F(ItemTest, ItemErrors) {
         NDXItem item;
         int32_t retcode, errcode;
     } cases[] = {
-        {"type X", [] { NDXItem i = character(1, "a"); i.item_type = 'X'; return i; }(), 117, 6},
-        {"number 0", numeric(0, 1.0), 114, 6},
-        {"character item 255", character(255, "a"), 114, 6},
-        {"130 characters and marks", character(1, long_text.c_str()), 118, 6},
-        {"reserved byte", [] { NDXItem i = numeric(1, 1.0); i.reserved3[15] = 1; return i; }(), 128, 1708},
+        {"type X", [] { NDXItem i = characterItem(1, "a"); i.item_type = 'X'; return i; }(), 117, 6},
+        {"number 0", numericItem(0, 1.0), 114, 6},
+        {"character item 255", characterItem(255, "a"), 114, 6},
+        {"130 characters and marks", characterItem(1, long_text.c_str()), 118, 6},
+        {"reserved byte", [] { NDXItem i = numericItem(1, 1.0); i.reserved3[15] = 1; return i; }(), 128, 1708},
     };
     for (const Case &c : cases) {
         void *h = open(ndx::testing::createParm(2));
@@ -397,7 +384,7 @@ TEST_F(ItemTest, ItemErrors) {
         EXPECT_EQ(entries(out_), std::vector<std::string>{}) << c.what;
     }
     void *h = open(ndx::testing::createParm(2));
-    const NDXItem one = numeric(1, 1.0);
+    const NDXItem one = numericItem(1, 1.0);
     NDXcreateItemIndexOneDoc(h, 6, 1, &one, &st_);
     NDXcreateItemIndexOneDoc(h, 6, 1, &one, &st_);
     EXPECT_EQ(st_.retcode, 15);

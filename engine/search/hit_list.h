@@ -20,6 +20,7 @@
 #ifndef NDX_SEARCH_HIT_LIST_H
 #define NDX_SEARCH_HIT_LIST_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -32,6 +33,13 @@ struct Occurrence {
     int32_t position;
     uint16_t length;
 };
+
+// Whether the positions ascend strictly (no two occurrences at one place).
+inline bool positionsAscendStrictly(std::span<const Occurrence> occs) {
+    return std::adjacent_find(occs.begin(), occs.end(), [](const Occurrence &a, const Occurrence &b) {
+               return a.position >= b.position;
+           }) == occs.end();
+}
 
 // The occurrences of an operand in one document, ascending by position: a
 // view into its HitList, valid while the list is not changed.

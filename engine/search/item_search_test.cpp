@@ -15,25 +15,10 @@
 namespace {
 
 using ndx::testing::BuildApiTest;
+using ndx::testing::characterItem;
+using ndx::testing::numericItem;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-NDXItem numeric(int16_t number, double value) {
-    NDXItem i{};
-    i.item_number = number;
-    i.item_type = 'N';
-    i.num_value = value;
-    return i;
-}
-
-NDXItem character(int16_t number, const char *text) {
-    NDXItem i{};
-    i.item_number = number;
-    i.item_type = 'C';
-    i.char_ptr = text;
-    i.char_len = static_cast<int16_t>(std::strlen(text));
-    return i;
-}
 
 struct ItemDoc {
     int32_t docno;
@@ -97,16 +82,16 @@ NDXItemCond interval(int16_t number, double low, char low_equal, double high, ch
 
 TEST_F(ItemSearchTest, NumericIntervalsWalkTheKeysInValueOrder) {
     buildItems({
-        {1, {numeric(1, -kInf)}},
-        {2, {numeric(1, -5.5)}},
-        {3, {numeric(1, -1.0)}},
-        {4, {numeric(1, 0.0)}},
-        {5, {numeric(1, 0.5)}},
-        {6, {numeric(1, 2.0), numeric(2, 7.0)}},
-        {7, {numeric(1, 100.0)}},
-        {8, {numeric(1, kInf)}},
-        {9, {numeric(2, 1.0)}},
-        {10, {numeric(300, 1.0)}},
+        {1, {numericItem(1, -kInf)}},
+        {2, {numericItem(1, -5.5)}},
+        {3, {numericItem(1, -1.0)}},
+        {4, {numericItem(1, 0.0)}},
+        {5, {numericItem(1, 0.5)}},
+        {6, {numericItem(1, 2.0), numericItem(2, 7.0)}},
+        {7, {numericItem(1, 100.0)}},
+        {8, {numericItem(1, kInf)}},
+        {9, {numericItem(2, 1.0)}},
+        {10, {numericItem(300, 1.0)}},
     });
     const double big = std::numeric_limits<double>::max();
     const struct {
@@ -134,7 +119,7 @@ TEST_F(ItemSearchTest, NumericIntervalsWalkTheKeysInValueOrder) {
 }
 
 TEST_F(ItemSearchTest, NumericSetsUniteExactValues) {
-    buildItems({{1, {numeric(1, -1.0)}}, {2, {numeric(1, 2.0)}}, {3, {numeric(1, 2.5)}}, {4, {numeric(2, 3.0)}}});
+    buildItems({{1, {numericItem(1, -1.0)}}, {2, {numericItem(1, 2.0)}}, {3, {numericItem(1, 2.5)}}, {4, {numericItem(2, 3.0)}}});
     const struct {
         std::vector<double> values;
         std::set<int32_t> expected;
@@ -156,12 +141,12 @@ TEST_F(ItemSearchTest, NumericSetsUniteExactValues) {
 
 TEST_F(ItemSearchTest, CharacterItemsMatchTheWholeValueWithMasksAndCase) {
     buildItems({
-        {1, {character(1, "Red apple")}},
-        {2, {character(1, "red")}},
-        {3, {character(1, "green")}},
-        {4, {character(2, "red")}},
-        {5, {character(1, "Reddish")}},
-        {6, {character(1, "rod"), character(1, "blue")}},
+        {1, {characterItem(1, "Red apple")}},
+        {2, {characterItem(1, "red")}},
+        {3, {characterItem(1, "green")}},
+        {4, {characterItem(2, "red")}},
+        {5, {characterItem(1, "Reddish")}},
+        {6, {characterItem(1, "rod"), characterItem(1, "blue")}},
     });
     const struct {
         const char *value;
@@ -196,9 +181,9 @@ TEST_F(ItemSearchTest, CharacterItemsMatchTheWholeValueWithMasksAndCase) {
 // Item conditions in a query and in a mixed condition combine with words
 // of the text part of the same documents.
 TEST_F(ItemSearchTest, ItemsAndWordsCombineInOneSearch) {
-    buildItems({{1, {numeric(1, 5.0), character(2, "oak")}, "alpha beta"},
-                {2, {numeric(1, 50.0)}, "alpha"},
-                {3, {numeric(1, 7.0), character(2, "elm")}, "gamma"}},
+    buildItems({{1, {numericItem(1, 5.0), characterItem(2, "oak")}, "alpha beta"},
+                {2, {numericItem(1, 50.0)}, "alpha"},
+                {3, {numericItem(1, 7.0), characterItem(2, "elm")}, "gamma"}},
                3);
     NDXSearchCond q = ndx::testing::queryCond("alpha * `N1=[1,10]`", NDX_COND_QUERY_ITEM, 1);
     EXPECT_EQ(docs(q, q.query, false), (std::set<int32_t>{1}));
@@ -219,7 +204,7 @@ TEST_F(ItemSearchTest, ItemsAndWordsCombineInOneSearch) {
 }
 
 TEST_F(ItemSearchTest, ItemMaskCharactersAreChecked) {
-    buildItems({{1, {character(1, "red")}}});
+    buildItems({{1, {characterItem(1, "red")}}});
     NDXItemCond item = ndx::testing::charItem(1, "r*");
     item.char_mask[0] = '*';
     item.char_mask[1] = '*';

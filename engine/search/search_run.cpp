@@ -237,8 +237,7 @@ private:
 // ascending strictly, none of length 0) are returned as they are; others
 // are put in order in sorted.
 std::span<const Occurrence> tidy(std::span<const Occurrence> recs, std::vector<Occurrence> &sorted) {
-    const auto notBefore = [](const Occurrence &a, const Occurrence &b) { return a.position >= b.position; };
-    const bool in_order = std::adjacent_find(recs.begin(), recs.end(), notBefore) == recs.end() &&
+    const bool in_order = positionsAscendStrictly(recs) &&
                           std::none_of(recs.begin(), recs.end(), [](const Occurrence &r) { return r.length == 0; });
     if (in_order) return recs;
     const auto before = [](const Occurrence &a, const Occurrence &b) {

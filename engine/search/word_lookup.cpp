@@ -375,9 +375,7 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
 // such a list as it is. A list still encoded stays so.
 bool isTidy(HitList &list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const DocHits d = list.visit(i);
-        const auto notAfter = [](const Occurrence &a, const Occurrence &b) { return a.position >= b.position; };
-        if (std::adjacent_find(d.occs.begin(), d.occs.end(), notAfter) != d.occs.end()) return false;
+        if (!positionsAscendStrictly(list.visit(i).occs)) return false;
     }
     return true;
 }

@@ -92,6 +92,7 @@ int codepage_from_text(const char *text) {
 
 const char *codepage_name(int codepage) {
     static char name[32];
+    if (codepage < 1 || codepage > 36) return "unknown";
     const char *names = pages[codepage].names;
     const size_t len = strcspn(names, " ");
     snprintf(name, sizeof name, "%.*s", (int)len, names);

@@ -9,8 +9,10 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <getopt.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -148,10 +150,61 @@ static int save_map(const char *cmd, const IndexRef *ref, const DocMap *map) {
     return EXIT_DONE;
 }
 
-static size_t collect_all(const char *cmd, char **paths, int count, PathList *files) {
+static size_t collect_all(const char *cmd, const IndexRef *ref, char **paths, int count, PathList *files) {
+    const OwnFiles own = {ref->dir, ref->name, ref->work};
     size_t problems = 0;
-    for (int i = 0; i < count; ++i) problems += collect_files(cmd, paths[i], files);
+    for (int i = 0; i < count; ++i) problems += collect_files(cmd, paths[i], files, &own);
     return problems;
+}
+
+/* ---- what create may replace ----------------------------------------- */
+
+/* Refuses, with a message, a path of the index that exists and is not the
+ * engine's index directory; returns EXIT_DONE when create may go on. */
+static int refuse_foreign_directory(const char *cmd, const char *path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno == ENOENT) return EXIT_DONE;
+        return failure(cmd, "cannot read %s: %s; nothing was changed", display_path(path), strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failure(cmd, "%s exists and is not an index; nothing was changed (choose another name)",
+                       display_path(path));
+    }
+    char found[PATH_MAX];
+    const int foreign = holds_foreign_entry(path, found, sizeof found);
+    if (foreign < 0) {
+        return failure(cmd, "cannot read %s: %s; nothing was changed", display_path(path), strerror(errno));
+    }
+    if (foreign > 0) {
+        return failure(cmd, "%s is not an index (it holds %s); nothing was changed (choose another name)",
+                       display_path(path), display_path(found));
+    }
+    return EXIT_DONE;
+}
+
+/* Refuses a file in the place of the document map that is not one. */
+static int refuse_foreign_map(const char *cmd, const IndexRef *ref) {
+    char path[8400];
+    docmap_path(ref, path, sizeof path);
+    DocMap map;
+    if (docmap_open(&map, path) == 0) {
+        docmap_free(&map);
+        return EXIT_DONE;
+    }
+    if (errno == ENOENT) return EXIT_DONE;
+    return failure(cmd, "%s exists and is not a document map; nothing was changed (choose another name)",
+                   display_path(path));
+}
+
+/* create replaces an index of its name, never anything else: a directory
+ * of that name must hold only index files, and a file in the place of its
+ * map must be a document map. */
+static int refuse_foreign_target(const char *cmd, const IndexRef *ref) {
+    char path[8300];
+    index_path(ref, path, sizeof path);
+    const int status = refuse_foreign_directory(cmd, path);
+    return status != EXIT_DONE ? status : refuse_foreign_map(cmd, ref);
 }
 
 static void print_summary(const char *verb, const char *preposition, size_t added, const IndexRef *ref,
@@ -168,8 +221,11 @@ static const char create_help[] =
     "Usage: ndx create NAME [OPTION]... PATH...\n"
     "Builds index NAME over the files given and the files below the directories\n"
     "given (walked recursively, in sorted order), one document per file, numbered\n"
-    "from 0. Replaces an index of that name. The map from document numbers to\n"
-    "files is kept beside the index directory, in NAME.ndxmap.\n"
+    "from 0. Replaces an index of that name, but nothing else: a directory NAME\n"
+    "that holds other files than an index's, or a file NAME.ndxmap that is not a\n"
+    "document map, is left alone and the command fails. The map from document\n"
+    "numbers to files is kept beside the index directory, in NAME.ndxmap. The\n"
+    "index's own directory and files are never indexed.\n"
     "\n"
     "  --dir DIR           directory that holds the index (default: .)\n"
     "  --work DIR          directory for work files (default: the index's)\n"
@@ -339,8 +395,9 @@ static int build_command(int argc, char **argv, int creating) {
     } else if (docmap_load_reported(cmd, &ref, &map, 1) != EXIT_DONE) {
         return EXIT_FAILED;
     }
+    if (creating && refuse_foreign_target(cmd, &ref) != EXIT_DONE) return EXIT_FAILED;
     PathList files = {0};
-    size_t skipped = collect_all(cmd, argv + optind + 1, argc - optind - 1, &files);
+    size_t skipped = collect_all(cmd, &ref, argv + optind + 1, argc - optind - 1, &files);
     if (!creating) skipped += drop_indexed(cmd, &files, &map);
     status = run_build(cmd, &ref, &o, creating ? 'N' : 'A', &map, &files, skipped);
     docmap_free(&map);

@@ -110,10 +110,24 @@ typedef struct PathList {
     size_t capacity;
 } PathList;
 
+/* The entries of an index that a walk leaves out: in its directory `dir` or
+ * its work directory `work`, the index directory `name`, its document map
+ * and the work and scratch files of a build. */
+typedef struct OwnFiles {
+    const char *dir;
+    const char *name;
+    const char *work;
+} OwnFiles;
+
 /* Adds the regular files of path (a directory is walked recursively, its
- * entries in byte order) as absolute paths; reports what cannot be walked
- * and returns the number of such problems. */
-size_t collect_files(const char *cmd, const char *path, PathList *list);
+ * entries in byte order) as absolute paths, leaving out the entries of the
+ * index `own` (may be NULL); reports what cannot be walked and returns the
+ * number of such problems. */
+size_t collect_files(const char *cmd, const char *path, PathList *list, const OwnFiles *own);
+/* Whether the directory at path holds only what an index keeps in its
+ * directory: 1 with the first foreign entry's path in `found`, 0 when it
+ * holds nothing else, -1 (errno set) when it cannot be read. */
+int holds_foreign_entry(const char *path, char *found, size_t size);
 void path_list_free(PathList *list);
 /* Reads a whole file; NULL with errno set on failure. */
 char *read_file(const char *path, size_t *length);

@@ -117,6 +117,66 @@ def check_document_maps(cwd):
         write(map_path, original)
 
 
+def tree(path):
+    """Every file below path with its contents."""
+    found = {}
+    for top, _, names in os.walk(path):
+        for name in names:
+            with open(os.path.join(top, name), "rb") as f:
+                found[os.path.relpath(os.path.join(top, name), path)] = f.read()
+    return found
+
+
+def check_create_replaces_only_indexes(tmp):
+    """create refuses to replace what is not an index of its name, touching
+    nothing, and never indexes the index's own files."""
+    base = os.path.join(tmp, "own")
+    write(os.path.join(base, "notes", "a.txt"), b"hello notes\n")
+    write(os.path.join(base, "src", "s.txt"), b"source text\n")
+    write(os.path.join(base, "papers", "p.txt"), b"my paper\n")
+    write(os.path.join(base, "plain"), b"a file\n")
+    write(os.path.join(base, "mapped.ndxmap"), b"my own notes\n")
+    write(os.path.join(base, "linked", "x"), b"")
+    os.remove(os.path.join(base, "linked", "x"))
+    os.symlink("../src", os.path.join(base, "linked", "Fullmain"))
+    refused = [  # what, arguments, the entry that must survive
+        ("the source directory itself", ("notes", "notes"), "notes/a.txt"),
+        ("an unrelated directory", ("papers", "src"), "papers/p.txt"),
+        ("a plain file", ("plain", "src"), "plain"),
+        ("a file in the place of the map", ("mapped", "src"), "mapped.ndxmap"),
+        ("a link among index names", ("linked", "src"), "linked/Fullmain"),
+    ]
+    for what, args, survivor in refused:
+        before = tree(base)
+        code, out, err = run("create", *args, cwd=base)
+        check(f"create over {what}", code == 1 and "nothing was changed" in err, f"{code} {out} {err}")
+        check(f"create over {what} keeps everything", tree(base) == before, survivor)
+        check(f"create over {what} leaves {survivor}", os.path.lexists(os.path.join(base, survivor)), "")
+
+    # An index of that name is replaced, and an index kept inside the tree it
+    # indexes never indexes its own directory, map or work files.
+    inside = os.path.join(tmp, "inside")
+    write(os.path.join(inside, "a.txt"), b"alpha beta\n")
+    write(os.path.join(inside, "me.txt"), b"gamma\n")
+    for attempt in ("first", "second"):
+        code, out, err = run("create", "me", ".", cwd=inside)
+        check(f"create me . ({attempt})", code == 0 and "indexed 2 documents" in out, f"{code} {out} {err}")
+    with open(os.path.join(inside, "me.ndxmap"), "rb") as f:
+        mapped = [line.split(b" ", 3)[3] for line in f.read().splitlines() if line.startswith(b"doc ")]
+    check("own files not mapped", sorted(os.path.basename(p) for p in mapped) == [b"a.txt", b"me.txt"],
+          str(mapped))
+    code, out, err = run("add", "me", "me", cwd=inside)
+    check("add of the index itself", code == 1 and "belongs to the index" in err, f"{code} {out} {err}")
+
+    # A query character that the index's code page cannot hold.
+    write(os.path.join(tmp, "l1docs", "a.txt"), b"caf\xe9 au lait\n")
+    code, out, err = run("create", "l1", "--codepage", "latin1", "l1docs", cwd=tmp)
+    check("create latin1", code == 0, err)
+    code, out, err = run("search", "l1", "\u03a9", cwd=tmp)
+    check("query outside the code page", code == 1 and "cannot be written in code page" in err and "latin1" in err,
+          f"{code} {out} {err}")
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
         docs = {
@@ -197,6 +257,7 @@ def main():
             check(f"--mask-limit {bad!r} refused", code == 2 and "--mask-limit" in err, f"{code} {err}")
 
         check_document_maps(tmp)
+        check_create_replaces_only_indexes(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")

@@ -273,11 +273,12 @@ int cmd_search(int argc, char **argv) {
     if (status != 0) return status;
     DocMap map;
     if (docmap_load_reported("search", &ref, &map, 0) != EXIT_DONE) return EXIT_FAILED;
-    char *query = codepage_from_utf8(map.codepage, argv[optind + 1]);
+    const int codepage = map.codepage;
+    char *query = codepage_from_utf8(codepage, argv[optind + 1]);
     if (query == NULL) {
         docmap_free(&map);
-        return failure("search", "the query cannot be written in code page %d (%s)", map.codepage,
-                       codepage_name(map.codepage));
+        return failure("search", "the query cannot be written in code page %d (%s)", codepage,
+                       codepage_name(codepage));
     }
 
     NDXSearchCond cond;

@@ -91,11 +91,24 @@ std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_fol
     return word;
 }
 
-// The parts of the search this build does not carry out yet.
-void refuseUnsupported(const Tree &tree) {
+// Whether the term's word holds one of its mask characters (compared in the
+// normalized form, so that a width variant of a mask counts too).
+bool wordHoldsMask(const TermInfo &t, int codepage) {
+    if (t.mask[0] == 0 && t.mask[1] == 0) return false;
+    const int width = static_cast<int>(charWidth(codepage));
+    return holdsMask(prepareWord(t, codepage, false, width), normalizedMasks(t, codepage, false),
+                     static_cast<std::size_t>(width));
+}
+
+// Approximate matching, which this build does not carry out. A word with a
+// mask character whose mask priority is set is matched exactly with its
+// masks whatever its matching level.
+void refuseUnsupported(const Tree &tree, int codepage) {
     for (const TermInfo *t : tree.terms) {
         const bool fuzzy = t->kind == term_kind::kWord || t->kind == term_kind::kCharItem;
-        if (fuzzy && t->precision > 0 && t->precision < 100) fail(kNotSupported, errcode::kSearchFuzzy);
+        if (!fuzzy || t->precision <= 0 || t->precision >= 100) continue;
+        if (t->mask_priority == 1 && wordHoldsMask(*t, codepage)) continue;
+        fail(kNotSupported, errcode::kSearchFuzzy);
     }
 }
 
@@ -610,7 +623,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     optimizePostfix(pc.postfix);
     const Tree tree = buildTree(pc.postfix);
     checkResult(*resp, cond);
-    refuseUnsupported(tree);
+    refuseUnsupported(tree, cond.codepage);
     ResultWriter writer(*resp, call.outdir);
     std::optional<FrequencyFile> frequencies;
     if (hasFrequencyFile(cond)) frequencies.emplace(cond.frqfn);

@@ -717,6 +717,42 @@ TEST_F(SearchTest, OlderEntryPointsWriteATypeOneFileAndReturnCounts) {
     EXPECT_EQ(st_.errcode, 1086);
 }
 
+// A word with a mask character and mask_priority 1 is matched exactly, with
+// its masks, whatever its matching level; without either it is matched
+// approximately, which this engine does not do.
+TEST_F(SearchTest, MaskPriorityMatchesAMaskedWordExactlyBelowFullPrecision) {
+    buildText({{1, "fish"}, {2, "fist"}, {3, "dish"}});
+    const struct {
+        const char *word;
+        int32_t mask_priority;
+        int32_t retcode;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"fis?", 1, 0, {1, 2}},
+        {"*ish", 1, 0, {1, 3}},
+        {"fis?", 0, 50, {}},
+        {"fish", 1, 50, {}},
+    };
+    for (const auto &c : cases) {
+        NDXStructWord w = ndx::testing::structWord(c.word);
+        w.precision = 80;
+        w.mask_priority = c.mask_priority;
+        w.mask[0] = '*';
+        w.mask[1] = '?';
+        const NDXSearchCond cond = oneWord(w);
+        NDXResult r = search(cond);
+        EXPECT_EQ(st_.retcode, c.retcode) << c.word << " " << c.mask_priority;
+        if (c.retcode != 0) {
+            EXPECT_EQ(st_.errcode, 5400) << c.word;
+            continue;
+        }
+        std::set<int32_t> found;
+        for (const NDXOcc &o : records(r)) found.insert(o.docno);
+        EXPECT_EQ(found, c.expected) << c.word;
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+    }
+}
+
 TEST_F(SearchTest, MissingIndexStillLeavesAnEmptyResult) {
     NDXResult r{};
     r.res_type = NDX_RESULT_FILE_HEADER;

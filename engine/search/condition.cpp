@@ -295,12 +295,14 @@ void checkConditionReserved(const NDXSearchCond &cond) {
     if (const NDXSkipInfo *skip = cond.skip_info) {
         checkReservedZero(skip, {reservedMember(*skip, skip->reserved)}, errcode::kSkipReserved);
     }
-    if (const NDXResult *scope = cond.scope) {
-        checkReservedZero(scope,
-                          {reservedMember(*scope, scope->reserved1), reservedMember(*scope, scope->reserved2),
-                           reservedMember(*scope, scope->reserved3), reservedMember(*scope, scope->reserved4)},
-                          errcode::kScopeReserved);
-    }
+    if (const NDXResult *scope = cond.scope) checkResultReserved(*scope);
+}
+
+void checkResultReserved(const NDXResult &r) {
+    checkReservedZero(&r,
+                      {reservedMember(r, r.reserved1), reservedMember(r, r.reserved2), reservedMember(r, r.reserved3),
+                       reservedMember(r, r.reserved4)},
+                      errcode::kResultReserved);
 }
 
 void checkConditionCodePage(const NDXSearchCond &cond, int32_t errcode) {

@@ -26,6 +26,9 @@ namespace ndx {
 
 // Step 1.
 void checkConditionReserved(const NDXSearchCond &cond);
+// The reserved bytes of a result record (a search's result or its scope):
+// 128 / 1703 when one is not zero.
+void checkResultReserved(const NDXResult &r);
 
 // Step 2: 108 with errcode unless cond.codepage is 1-36.
 void checkConditionCodePage(const NDXSearchCond &cond, int32_t errcode);

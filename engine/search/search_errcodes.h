@@ -144,7 +144,7 @@ inline constexpr int32_t kOptimizeRemainder = 1127;
 // Condition validation.
 inline constexpr int32_t kCondReserved = 1700;
 inline constexpr int32_t kSimpleOptionReserved = 1701;
-inline constexpr int32_t kScopeReserved = 1703;
+inline constexpr int32_t kResultReserved = 1703;  // a search's result record or its scope
 inline constexpr int32_t kStructWordReserved = 1709;
 inline constexpr int32_t kItemReserved = 1710;
 inline constexpr int32_t kSkipReserved = 1751;

@@ -41,12 +41,13 @@ bool hasFrequencyFile(const NDXSearchCond &cond) {
     return cond.cond_type == NDX_COND_STRUCT && cond.frqfn != nullptr;
 }
 
-void checkCall(const SearchCall &call, const NDXSearchCond &cond) {
+void checkCall(const SearchCall &call, const NDXSearchCond &cond, const NDXResult &resp) {
     checkConditionReserved(cond);
     if (call.rinfp != nullptr) {
         checkRankReserved(*call.rinfp);
         if (cond.cond_type == NDX_COND_ITEM) fail(kParameterError, 1604);
     }
+    checkResultReserved(resp);
     if (call.rsv_ptr1 != nullptr || call.rsv_ptr2 != nullptr) fail(kReservedParamNotNull, 1601);
     if (call.idxname == nullptr || call.idxdir == nullptr) fail(kParameterError, 1602);
     if (std::strlen(call.idxname) > kMaxNameLength) fail(kIndexNameError, 1231);
@@ -616,7 +617,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     resp->result_docnum = 0;
     resp->result_occnum = 0;
     resp->res_handle = nullptr;
-    checkCall(call, cond);
+    checkCall(call, cond, *resp);
     ParsedCondition pc = validateSearchCondition(cond);
     const std::optional<RankSettings> rank = rankingOf(call, cond);
     settleOperatorModes(pc.postfix, rank ? &*rank : nullptr);

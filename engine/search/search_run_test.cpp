@@ -820,6 +820,32 @@ TEST_F(SearchTest, CallChecksComeInOrder) {
     EXPECT_EQ(st_.errcode, 1600);
 }
 
+TEST_F(SearchTest, ANonZeroReservedByteOfTheResultRecordIsRefused) {
+    buildText({{1, "a"}});
+    const struct {
+        const char *member;
+        std::function<void(NDXResult &)> spoil;
+    } cases[] = {
+        {"reserved1", [](NDXResult &r) { r.reserved1[12] = 1; }},
+        {"reserved2", [](NDXResult &r) { r.reserved2[0] = 1; }},
+        {"reserved3", [](NDXResult &r) { r.reserved3[7] = 0x80; }},
+        {"reserved4", [](NDXResult &r) { r.reserved4[51] = 1; }},
+    };
+    for (const auto &c : cases) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        c.spoil(r);
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, &r, &st_);
+        EXPECT_EQ(st_.retcode, 128) << c.member;
+        EXPECT_EQ(st_.errcode, 1703) << c.member;
+    }
+    NDXResult clean{};
+    clean.res_type = NDX_RESULT_COUNT;
+    NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, &clean, &st_);
+    EXPECT_EQ(st_.retcode, 0);
+    EXPECT_EQ(clean.result_docnum, 1);
+}
+
 TEST_F(SearchTest, OneSearchHandleServesTwoIndexes) {
     const NDXCreateParm p = textParm();
     build('N', {{1, "left"}}, &p);

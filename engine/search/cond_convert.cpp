@@ -360,6 +360,8 @@ void convertSearchCondition(NDXCondHandle **hdlpp, const NDXSearchCond &cond, ND
         checkConditionReserved(cond);
         checkConditionCodePage(cond, rules.codepage);
         ParsedCondition pc = parseCondition(cond, {rules.accepted, rules.cond_type});
+        // A condition converts only when a search would take it.
+        validateParsedCondition(pc, cond);
         if (cond.cond_type == rules.copied_type) {
             *out = cond;
             return;

@@ -151,7 +151,7 @@ TEST(SimpleToStruct, JoinsTheWordNumbersWithTheOperator) {
         int16_t op_dlmno;
         const char *order;
     } cases[] = {{'A', 0, "1  * 2  * 3 "}, {'O', 0, "1  + 2  + 3 "}, {'N', 0, "1  - 2  - 3 "},
-                 {'D', 2, "1  *2 2  *2 3 "}, {'X', 0, "1  ? 2  ? 3 "}};
+                 {'D', 2, "1  *2 2  *2 3 "}};
     for (const auto &k : cases) {
         NDXSearchCond cond = simpleCond("a \"b c\" d", k.op, k.op_dlmno);
         cond.simple_option.precision = 90;
@@ -216,6 +216,46 @@ TEST(ConvertErrors, LeaveTheOutputZeroAndTheHandleToRelease) {
         EXPECT_EQ(c.run(k.cond, k.mix), k.outcome) << k.what;
         EXPECT_TRUE(c.outIsZero()) << k.what;
         EXPECT_NE(c.handle(), nullptr) << k.what;
+    }
+}
+
+// A conversion refuses what a search refuses, with the same codes: the
+// terms of a structured or mixed condition are checked before it is copied,
+// and a word list's operator before it is written.
+TEST(ConvertErrors, ValidateTheConditionLikeASearch) {
+    const NDXRange range{1, 1};
+    NDXStructWord words[2] = {structWord("a"), structWord("b")};
+    words[1].fld_number = 2;
+    words[1].rangenum = 1;
+    words[1].range = &range;
+    NDXSearchCond field_and_range = orderCond(NDX_COND_STRUCT, 2, "1 + 2");
+    field_and_range.struct_word = words;
+    NDXMixElem elems[1]{};
+    elems[0].kind = NDX_MIX_WORD;
+    elems[0].elem.word = structWord("a");
+    elems[0].elem.word.precision = 0;
+    NDXSearchCond no_precision = orderCond(NDX_COND_MIX, 1, "1");
+    no_precision.mix_elem = elems;
+    const struct {
+        const char *what;
+        NDXSearchCond cond;
+        bool mix;
+        Outcome outcome;
+    } cases[] = {
+        {"field and range", field_and_range, false, {120, 1}},
+        {"mixed word without precision", no_precision, true, {26, 111}},
+        {"unknown operator", simpleCond("a b", 'X'), false, {28, 107}},
+        {"distance too large", simpleCond("a b", 'D', 33), false, {28, 108}},
+    };
+    for (const auto &k : cases) {
+        Conversion c;
+        EXPECT_EQ(c.run(k.cond, k.mix), k.outcome) << k.what;
+        EXPECT_TRUE(c.outIsZero()) << k.what;
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        NDXStatus st{};
+        NDXsearchIndex(nullptr, "none", "/nonexistent", nullptr, k.cond, nullptr, nullptr, nullptr, &r, &st);
+        EXPECT_EQ((Outcome{st.retcode, st.errcode}), k.outcome) << k.what << " in a search";
     }
 }
 
@@ -298,6 +338,7 @@ TEST(QueryToMix, AMixedConditionIsCopiedUnchanged) {
     elem.elem.word.type = 'W';
     elem.elem.word.wordp = "w";
     elem.elem.word.word_len = 1;
+    elem.elem.word.precision = 100;
     NDXSearchCond cond = orderCond(NDX_COND_MIX, 1, "1");
     cond.mix_elem = &elem;
     Conversion c;

@@ -230,7 +230,7 @@ extern "C" NDX_EXPORT void NDXdeleteDoc(void **cwp, const char *idxname, const c
         ndx::trace::param("docNO[ix]", &docNO[ix], 4);
     }
     traceSysParm(sysp);
-    if (cwp != nullptr) frame.tracesHandleAtEnd("*cwp", cwp, sizeof *cwp);
+    if (cwp != nullptr) frame.tracesAtEnd("*cwp", cwp, sizeof *cwp);
     if (cwp != nullptr) *cwp = nullptr;
     frame.run([&] {
         if (cwp == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDeletePointer);
@@ -276,7 +276,7 @@ extern "C" NDX_EXPORT void NDXcreateIndexInit(void **cwpp, const char *idxname, 
     traceCreateParm(hcparmp);
     traceSysParm(sysp);
     ndx::trace::pointer("currmaxdoc", currmaxdoc);
-    if (cwpp != nullptr) frame.tracesHandleAtEnd("*cwpp", cwpp, sizeof *cwpp);
+    if (cwpp != nullptr) frame.tracesAtEnd("*cwpp", cwpp, sizeof *cwpp);
     if (cwpp != nullptr) *cwpp = nullptr;
     frame.run([&] {
         checkInitParameters(cwpp, idxname, outdir, wrkdir, hcparmp, sysp, currmaxdoc);

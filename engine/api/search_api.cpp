@@ -1,5 +1,7 @@
 // Exported entry points of the search family: conversion of search
 // conditions into their structured forms.
+#include <cstring>
+
 #include "frame/api_frame.h"
 #include "ndx_search.h"
 #include "search/cond_convert.h"
@@ -14,7 +16,7 @@ void convertCall(const char *function, NDXCondHandle **hdlpp, const NDXSearchCon
     ndx::traceCondition(cond);
     ndx::trace::pointer("new_cond_ptr", new_cond_ptr);
     ndx::trace::pointer("gsp", gsp);
-    frame.tracesHandleAtEnd("*hdlpp", hdlpp, hdlpp != nullptr ? sizeof *hdlpp : 0);
+    frame.tracesAtEnd("*hdlpp", hdlpp, hdlpp != nullptr ? sizeof *hdlpp : 0);
     frame.run([&] { ndx::convertSearchCondition(hdlpp, cond, new_cond_ptr, form); });
 }
 
@@ -60,6 +62,18 @@ void traceRankInfo(const NDXRankInfo *rinfp) {
     ndx::trace::pointer("rinfp->priority", rinfp->priority);
 }
 
+// The caller's fields of the result record, as the search starts.
+void traceResultRecord(const NDXResult *resp) {
+    ndx::trace::pointer("resp", resp);
+    if (resp == nullptr) return;
+    ndx::trace::param("resp->res_type", &resp->res_type, sizeof resp->res_type);
+    ndx::trace::param("resp->res_dataform", &resp->res_dataform, sizeof resp->res_dataform);
+    ndx::trace::bytes("resp->res_fname", resp->res_fname, ::strnlen(resp->res_fname, sizeof resp->res_fname));
+    ndx::trace::param("resp->res_handle_memory", &resp->res_handle_memory, sizeof resp->res_handle_memory);
+    ndx::trace::param("resp->wordcnt_max", &resp->wordcnt_max, sizeof resp->wordcnt_max);
+    ndx::trace::pointer("resp->wordcnt", resp->wordcnt);
+}
+
 // The value of a result read: the cursor on success or at the end of the
 // result, -1 after any other failure.
 int32_t readValue(bool ok, const NDXStatus *gsp, int32_t value, int32_t end_cursor) {
@@ -82,22 +96,24 @@ extern "C" NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *
     traceRankInfo(rinfp);
     ndx::trace::pointer("rsv_ptr1", rsv_ptr1);
     ndx::trace::pointer("rsv_ptr2", rsv_ptr2);
-    ndx::trace::pointer("resp", resp);
-    frame.tracesHandleAtEnd("*search_handle_ptr", search_handle_ptr,
-                            search_handle_ptr != nullptr ? sizeof *search_handle_ptr : 0);
+    traceResultRecord(resp);
+    frame.tracesAtEnd("*search_handle_ptr", search_handle_ptr,
+                      search_handle_ptr != nullptr ? sizeof *search_handle_ptr : 0);
+    frame.tracesAtEnd("*resp", resp, resp != nullptr ? sizeof *resp : 0);
     ndx::SearchNotes notes;
-    frame.run([&] {
-        ndx::SearchHandle *handle = nullptr;
-        if (search_handle_ptr != nullptr) {
-            if (*search_handle_ptr == nullptr) *search_handle_ptr = new ndx::SearchHandle;
-            handle = static_cast<ndx::SearchHandle *>(*search_handle_ptr);
-        }
-        ndx::searchIndex(handle, {idxname, idxdir, outdir, rinfp, rsv_ptr1, rsv_ptr2}, cond, resp, notes);
-    });
-    if (gsp != nullptr) {
-        gsp->retrieve_status = notes.retrieve_status;
-        gsp->processed_index = notes.processed_index;
-    }
+    frame.run(
+        [&] {
+            ndx::SearchHandle *handle = nullptr;
+            if (search_handle_ptr != nullptr) {
+                if (*search_handle_ptr == nullptr) *search_handle_ptr = new ndx::SearchHandle;
+                handle = static_cast<ndx::SearchHandle *>(*search_handle_ptr);
+            }
+            ndx::searchIndex(handle, {idxname, idxdir, outdir, rinfp, rsv_ptr1, rsv_ptr2}, cond, resp, notes);
+        },
+        [&](NDXStatus &status) {
+            status.retrieve_status = notes.retrieve_status;
+            status.processed_index = notes.processed_index;
+        });
 }
 
 extern "C" NDX_EXPORT void NDXsearchIndex_Release(void **search_handle_ptr, NDXStatus *gsp) {

@@ -10,10 +10,8 @@ EntryFrame::EntryFrame(std::string_view function, NDXStatus *gsp, TraceSwitch tr
     trace::title(function_ + " start");
 }
 
-void EntryFrame::tracesHandleAtEnd(std::string_view name, const void *addr, std::size_t size) {
-    handle_name_ = name;
-    handle_addr_ = addr;
-    handle_size_ = size;
+void EntryFrame::tracesAtEnd(std::string_view name, const void *addr, std::size_t size) {
+    at_end_.push_back({std::string(name), addr, size});
 }
 
 void EntryFrame::clearStatus() { std::memset(gsp_, 0, sizeof *gsp_); }
@@ -34,7 +32,7 @@ void EntryFrame::traceEnd() {
     trace::param("(gsp)->retrieve_status", &gsp_->retrieve_status, sizeof gsp_->retrieve_status);
     trace::param("(gsp)->processed_index", &gsp_->processed_index, sizeof gsp_->processed_index);
     trace::param("(gsp)->system_errno", &gsp_->system_errno, sizeof gsp_->system_errno);
-    if (!handle_name_.empty()) trace::param(handle_name_, handle_addr_, handle_size_);
+    for (const TracedAtEnd &t : at_end_) trace::param(t.name, t.addr, t.size);
 }
 
 }  // namespace ndx

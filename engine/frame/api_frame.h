@@ -8,7 +8,10 @@
 //   4. parameter checks, in the order of the function's contract, then
 //   5. the work; a CNdxException thrown by either ends up in the caller's
 //      status record, memory exhaustion as retcode 11, anything else as 17;
-//   6. "<function> end", the status fields and any handle handed out.
+//   6. the status completed from what the work noted (retrieve status,
+//      processed part), whether it succeeded or not;
+//   7. "<function> end", the status fields, any handle handed out and any
+//      record the call filled in.
 #ifndef NDX_FRAME_API_FRAME_H
 #define NDX_FRAME_API_FRAME_H
 
@@ -16,6 +19,8 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frame/errcodes.h"
 #include "frame/status.h"
@@ -35,12 +40,14 @@ public:
     EntryFrame(const EntryFrame &) = delete;
     EntryFrame &operator=(const EntryFrame &) = delete;
 
-    // Names a handle variable to trace with the status at the end.
-    void tracesHandleAtEnd(std::string_view name, const void *addr, std::size_t size);
+    // Names storage (a handle variable, a record the call fills in) to
+    // trace after the status at the end, in the order named.
+    void tracesAtEnd(std::string_view name, const void *addr, std::size_t size);
 
-    // Steps 3 to 6. Returns true when the call succeeded.
-    template <class Work>
-    bool run(Work &&work) {
+    // Steps 3 to 7; complete(status) is step 6. Returns true when the call
+    // succeeded.
+    template <class Work, class Complete>
+    bool run(Work &&work, Complete &&complete) {
         clearStatus();
         try {
             work();
@@ -51,20 +58,30 @@ public:
         } catch (...) {
             setStatus(kUnexpectedError, errcode::kFrameUnexpected);
         }
+        complete(*gsp_);
         traceEnd();
         return gsp_->retcode == kOk;
     }
 
+    template <class Work>
+    bool run(Work &&work) {
+        return run(std::forward<Work>(work), [](NDXStatus &) {});
+    }
+
 private:
+    struct TracedAtEnd {
+        std::string name;
+        const void *addr;
+        std::size_t size;
+    };
+
     void clearStatus();
     void setStatus(int32_t retcode, int32_t errcode);
     void traceEnd();
 
     std::string function_;
     NDXStatus *gsp_;
-    std::string handle_name_;
-    const void *handle_addr_ = nullptr;
-    std::size_t handle_size_ = 0;
+    std::vector<TracedAtEnd> at_end_;
 };
 
 }  // namespace ndx

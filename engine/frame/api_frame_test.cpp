@@ -110,7 +110,7 @@ TEST(EntryFrame, EndTraceIncludesTheHandleHandedOut) {
     void *handle = nullptr;
     ::testing::internal::CaptureStderr();
     ndx::EntryFrame frame("NDXopen", &st, ndx::TraceSwitch::kRefresh);
-    frame.tracesHandleAtEnd("*cwpp", &handle, sizeof handle);
+    frame.tracesAtEnd("*cwpp", &handle, sizeof handle);
     frame.run([&] { handle = &st; });
     const std::string out = ::testing::internal::GetCapturedStderr();
     std::remove(ndx::trace::kSwitchFile);

@@ -10,6 +10,7 @@
 
 #include "build/stop_words.h"
 #include "frame/status.h"
+#include "frame/trace.h"
 #include "search/backref_file.h"
 #include "search/condition.h"
 #include "search/frequency_file.h"
@@ -613,6 +614,7 @@ std::optional<RankSettings> rankingOf(const SearchCall &call, const NDXSearchCon
 void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCond &cond, NDXResult *resp,
                  SearchNotes &notes) {
     notes.processed_index = cond.cond_type == NDX_COND_ITEM ? NDX_PROCESSED_ITEM : NDX_PROCESSED_FULL;
+    trace::title("Start of NDX_Search");
     if (resp == nullptr) fail(kParameterError, 1600);
     resp->result_docnum = 0;
     resp->result_occnum = 0;
@@ -654,6 +656,9 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     writer.finish(*resp);
     if (frequencies) frequencies->finish();
     search.copyHitCounts();
+    trace::title("End of NDX_Search");
+    trace::param("resp->result_docnum", &resp->result_docnum, sizeof resp->result_docnum);
+    trace::param("resp->result_occnum", &resp->result_occnum, sizeof resp->result_occnum);
 }
 
 }  // namespace ndx

@@ -11,6 +11,8 @@
 #include <tuple>
 
 #include "build/build_api_fixture.h"
+#include "frame/test_support.h"
+#include "frame/trace.h"
 #include "ndx_search.h"
 #include "search/search_test_util.h"
 
@@ -844,6 +846,45 @@ TEST_F(SearchTest, ANonZeroReservedByteOfTheResultRecordIsRefused) {
     NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, &clean, &st_);
     EXPECT_EQ(st_.retcode, 0);
     EXPECT_EQ(clean.result_docnum, 1);
+}
+
+// The trace of a search: the result record's fields at the start, the
+// search run's own titles, and at the end the status as the caller gets it
+// (processed part included) and the whole result record.
+TEST_F(SearchTest, TraceShowsTheResultRecordAndTheProcessedPart) {
+    buildText({{1, "a"}});
+    ndx::testing::ScratchDir cwd(/*enter=*/true);
+    std::ofstream(cwd.file(ndx::trace::kSwitchFile)).put('\n');
+    const auto traced = [&](char res_type) {
+        NDXResult r{};
+        r.res_type = res_type;
+        ::testing::internal::CaptureStderr();
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("a"), nullptr, nullptr, nullptr, &r, &st_);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string ok = traced(NDX_RESULT_COUNT);
+    const std::string failed = traced(9);
+    std::filesystem::remove(cwd.file(ndx::trace::kSwitchFile));
+    ndx::trace::refreshSwitch();
+
+    const auto after = [](const std::string &text, const std::string &mark) {
+        const std::size_t at = text.find(mark);
+        return at == std::string::npos ? std::string() : text.substr(at);
+    };
+    const std::string ok_end = after(ok, "=== NDXsearchIndex end ===");
+    for (const char *line : {" resp->res_type (", " resp->res_fname (", " resp->wordcnt_max ("}) {
+        EXPECT_NE(ok.find(line), std::string::npos) << line;
+    }
+    EXPECT_LT(ok.find("=== Start of NDX_Search ==="), ok.find("=== End of NDX_Search ==="));
+    EXPECT_NE(after(ok, "=== End of NDX_Search ===").find(" resp->result_docnum ("), std::string::npos);
+    EXPECT_NE(ok_end.find(" *resp ("), std::string::npos);
+    for (const std::string &end : {ok_end, after(failed, "=== NDXsearchIndex end ===")}) {
+        const std::string processed = after(end, " (gsp)->processed_index (");
+        ASSERT_FALSE(processed.empty());
+        EXPECT_EQ(processed.substr(processed.find('=') + 1, processed.find('\n') - processed.find('=') - 1),
+                  "   -128");
+    }
+    EXPECT_EQ(failed.find("=== End of NDX_Search ==="), std::string::npos);
 }
 
 TEST_F(SearchTest, OneSearchHandleServesTwoIndexes) {

@@ -17,8 +17,8 @@
  * into one buffer and finds the few lines it shows by a binary search on
  * those numbers, falling back to a scan when the order does not hold.
  *
- * It is replaced through a temporary file and a rename, after the engine
- * has committed the change it records.
+ * It is replaced through a temporary file and a rename; map_journal.c
+ * commits a change of the map together with the engine's change.
  */
 #define _GNU_SOURCE
 #include <errno.h>

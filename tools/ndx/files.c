@@ -44,7 +44,7 @@ static int is_build_work_file(const char *suffix) {
 }
 
 /* Whether the entry `name` of directory `parent` belongs to the index: the
- * index directory, its document map and the map's temporary file, the work
+ * index directory, its document map with its lock and journal files, the work
  * files of a build and the engine's scratch directories ("ndx!...") in the
  * index's or the work directory. */
 static int is_own_entry(const OwnFiles *own, const char *parent, const char *name) {
@@ -53,7 +53,7 @@ static int is_own_entry(const OwnFiles *own, const char *parent, const char *nam
     const size_t n = strlen(own->name);
     if (strncmp(name, own->name, n) != 0) return 0;
     const char *suffix = name + n;
-    return suffix[0] == '\0' || strcmp(suffix, ".ndxmap") == 0 || strcmp(suffix, ".ndxmap.tmp") == 0 ||
+    return suffix[0] == '\0' || strncmp(suffix, ".ndxmap", 7) == 0 || strcmp(suffix, ".ndxlock") == 0 ||
            is_build_work_file(suffix);
 }
 

@@ -143,13 +143,6 @@ static int finish_build(const char *cmd, void *handle, const IndexRef *ref, int 
     return EXIT_DONE;
 }
 
-static int save_map(const char *cmd, const IndexRef *ref, const DocMap *map) {
-    char path[8400];
-    docmap_path(ref, path, sizeof path);
-    if (docmap_save(map, path) != 0) return failure(cmd, "cannot write %s: %s", path, strerror(errno));
-    return EXIT_DONE;
-}
-
 static size_t collect_all(const char *cmd, const IndexRef *ref, char **paths, int count, PathList *files) {
     const OwnFiles own = {ref->dir, ref->name, ref->work};
     size_t problems = 0;
@@ -294,13 +287,11 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
     return -1;
 }
 
-/*
- * One build over the files: Init with the map's attributes (operation 'N'
- * creates, 'A' adds with the index's own stop words), the documents from
- * first on, Last and Term, then the map saved. Returns the exit status.
- */
-static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, DocMap *map,
-                     PathList *files, size_t skipped) {
+/* Opens a build with the map's attributes (operation 'N' creates, 'A' adds
+ * with the index's own stop words); reports a failure. Returns the exit
+ * status, with *handle and *currmax set on success. */
+static int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, const DocMap *map,
+                      void **handle, int32_t *currmax) {
     NDXCreateParm parm;
     NDXStopWordList stop;
     memset(&parm, 0, sizeof parm);
@@ -321,20 +312,62 @@ static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o
     }
     const NDXSysParm sys = system_parameters(o->pool);
     NDXStatus st;
-    void *handle = NULL;
-    int32_t currmax = 0;
     char what[8300];
     index_path(ref, what, sizeof what);
-    NDXcreateIndexInit(&handle, ref->name, ref->dir, ref->work, operation, 'B', &parm, &sys, &currmax, &st);
+    NDXcreateIndexInit(handle, ref->name, ref->dir, ref->work, operation, 'B', &parm, &sys, currmax, &st);
     if (st.retcode != 0) {
         engine_failure(cmd, o->stopwords != NULL && st.errfname1[0] != '\0' ? o->stopwords : what, &st);
         return EXIT_FAILED;
     }
+    return EXIT_DONE;
+}
+
+/* The intent line of a build (map_journal.c): "create INODE" with the inode
+ * of the index directory that the build replaces, "add FIRST". */
+static void build_intent(const IndexRef *ref, char operation, int32_t first, char *out, size_t size) {
+    if (operation == 'A') {
+        snprintf(out, size, "add %d\n", (int)first);
+        return;
+    }
+    char path[8300];
+    struct stat st;
+    index_path(ref, path, sizeof path);
+    snprintf(out, size, "create %llu\n", stat(path, &st) == 0 ? (unsigned long long)st.st_ino : 0ULL);
+}
+
+/* Ends a build whose documents are in: the new map and the intent are
+ * written before the engine commits, and the new map replaces the map
+ * after it. Returns the exit status. */
+static int commit_build(const char *cmd, void *handle, const IndexRef *ref, char operation, int32_t first,
+                        const DocMap *map) {
+    char intent[64];
+    build_intent(ref, operation, first, intent, sizeof intent);
+    if (journal_begin(cmd, ref, map, intent) != EXIT_DONE) {
+        NDXStatus st;
+        NDXcreateIndexTerm(handle, 'C', &st);
+        return EXIT_FAILED;
+    }
+    if (finish_build(cmd, handle, ref, EXIT_DONE) != EXIT_DONE) {
+        journal_abandon(ref);
+        return EXIT_FAILED;
+    }
+    return journal_commit(cmd, ref);
+}
+
+/*
+ * One build over the files: the build opened, the documents from first on,
+ * then the build and the map committed together. Returns the exit status.
+ */
+static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, DocMap *map,
+                     PathList *files, size_t skipped) {
+    void *handle = NULL;
+    int32_t currmax = 0;
+    if (open_build(cmd, ref, o, operation, map, &handle, &currmax) != EXIT_DONE) return EXIT_FAILED;
     const size_t before = map->count;
     int32_t first = docmap_next_docno(map);
     if (operation == 'A' && currmax >= first) first = currmax + 1;
-    int status = finish_build(cmd, handle, ref, index_files(cmd, handle, ref, files, first, map, &skipped));
-    if (status == EXIT_DONE) status = save_map(cmd, ref, map);
+    int status = index_files(cmd, handle, ref, files, first, map, &skipped);
+    if (status == EXIT_DONE) status = commit_build(cmd, handle, ref, operation, first, map);
     if (status == EXIT_DONE) {
         if (operation == 'A') print_summary("added", "to", map->count - before, ref, skipped);
         else print_summary("indexed", "in", map->count, ref, skipped);
@@ -375,7 +408,29 @@ static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
     return dropped;
 }
 
-/* create (a new map with the options' attributes) and add (the index's map). */
+/* create (a new map with the options' attributes) and add (the index's
+ * map), under the map's lock. */
+static int build_locked(const char *cmd, const BuildOptions *o, const IndexRef *ref, char **paths, int count,
+                        int creating) {
+    DocMap map;
+    memset(&map, 0, sizeof map);
+    if (creating) {
+        map.codepage = o->codepage;
+        map.gram = (int)o->gram;
+        map.rule = (int)o->rule;
+        map.fold_case = o->fold_case;
+    } else if (docmap_load_reported(cmd, ref, &map, 1) != EXIT_DONE) {
+        return EXIT_FAILED;
+    }
+    PathList files = {0};
+    size_t skipped = collect_all(cmd, ref, paths, count, &files);
+    if (!creating) skipped += drop_indexed(cmd, &files, &map);
+    const int status = run_build(cmd, ref, o, creating ? 'N' : 'A', &map, &files, skipped);
+    docmap_free(&map);
+    path_list_free(&files);
+    return status;
+}
+
 static int build_command(int argc, char **argv, int creating) {
     const char *cmd = creating ? "create" : "add";
     BuildOptions o;
@@ -385,23 +440,11 @@ static int build_command(int argc, char **argv, int creating) {
     IndexRef ref;
     int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
     if (status != 0) return status;
-    DocMap map;
-    memset(&map, 0, sizeof map);
-    if (creating) {
-        map.codepage = o.codepage;
-        map.gram = (int)o.gram;
-        map.rule = (int)o.rule;
-        map.fold_case = o.fold_case;
-    } else if (docmap_load_reported(cmd, &ref, &map, 1) != EXIT_DONE) {
-        return EXIT_FAILED;
-    }
     if (creating && refuse_foreign_target(cmd, &ref) != EXIT_DONE) return EXIT_FAILED;
-    PathList files = {0};
-    size_t skipped = collect_all(cmd, &ref, argv + optind + 1, argc - optind - 1, &files);
-    if (!creating) skipped += drop_indexed(cmd, &files, &map);
-    status = run_build(cmd, &ref, &o, creating ? 'N' : 'A', &map, &files, skipped);
-    docmap_free(&map);
-    path_list_free(&files);
+    int lock = -1;
+    if (lock_for_change(cmd, &ref, &lock) != EXIT_DONE) return EXIT_FAILED;
+    status = build_locked(cmd, &o, &ref, argv + optind + 1, argc - optind - 1, creating);
+    map_unlock(lock);
     return status;
 }
 
@@ -436,6 +479,83 @@ static DocEntry *named_document(const char *cmd, DocMap *map, const char *arg) {
     return e;
 }
 
+/* The intent line of a deletion: "delete N N ...". */
+static char *delete_intent(const int32_t *numbers, int count) {
+    const size_t size = 16 + (size_t)count * 12;
+    char *text = malloc(size);
+    if (text == NULL) abort();
+    size_t used = (size_t)snprintf(text, size, "delete");
+    for (int i = 0; i < count; ++i) used += (size_t)snprintf(text + used, size - used, " %d", (int)numbers[i]);
+    snprintf(text + used, size - used, "\n");
+    return text;
+}
+
+/* Deletes documents in the engine. With the map as it is after the
+ * deletion, that map is committed with it; without one, the deletion
+ * finishes a change the journal holds already. Returns the exit status. */
+static int delete_in_engine(const char *cmd, const IndexRef *ref, const int32_t *numbers, int count,
+                            const DocMap *new_map) {
+    const NDXSysParm sys = system_parameters(0);
+    NDXStatus st;
+    void *handle = NULL;
+    char what[8300];
+    index_path(ref, what, sizeof what);
+    NDXdeleteDoc(&handle, ref->name, ref->dir, ref->work, numbers, count, &sys, &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, what, &st);
+        return EXIT_FAILED;
+    }
+    if (new_map != NULL) {
+        char *intent = delete_intent(numbers, count);
+        const int begun = journal_begin(cmd, ref, new_map, intent);
+        free(intent);
+        if (begun != EXIT_DONE) {
+            NDXdeleteDocFinish(handle, 'C', &st);
+            return EXIT_FAILED;
+        }
+    }
+    NDXdeleteDocFinish(handle, 'G', &st);
+    if (st.retcode != 0) {
+        engine_failure(cmd, what, &st);
+        if (new_map != NULL) journal_abandon(ref);
+        return EXIT_FAILED;
+    }
+    return journal_commit(cmd, ref);
+}
+
+/* delete, under the map's lock. */
+static int delete_locked(const char *cmd, const IndexRef *ref, char **names, int wanted) {
+    DocMap map;
+    if (docmap_load_reported(cmd, ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;
+    int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);
+    DocEntry **entries = calloc((size_t)wanted, sizeof *entries);
+    if (numbers == NULL || entries == NULL) abort();
+    int found = 0;
+    size_t missing = 0;
+    for (int i = 0; i < wanted; ++i) {
+        DocEntry *e = named_document(cmd, &map, names[i]);
+        if (e == NULL) {
+            ++missing;
+            continue;
+        }
+        entries[found] = e;
+        numbers[found++] = e->docno;
+    }
+    int status = EXIT_DONE;
+    if (found > 0) {
+        for (int i = 0; i < found; ++i) entries[i]->live = 0;
+        status = delete_in_engine(cmd, ref, numbers, found, &map);
+        if (status == EXIT_DONE) {
+            printf("deleted %d document%s from %s/%s\n", found, found == 1 ? "" : "s", display_path(ref->dir),
+                   ref->name);
+        }
+    }
+    free(numbers);
+    free(entries);
+    docmap_free(&map);
+    return status == EXIT_DONE && missing > 0 ? EXIT_FAILED : status;
+}
+
 int cmd_delete(int argc, char **argv) {
     const char *cmd = "delete";
     static const struct option options[] = {
@@ -460,45 +580,102 @@ int cmd_delete(int argc, char **argv) {
     IndexRef ref;
     int status = index_ref_init(&ref, cmd, argv[optind], dir, work);
     if (status != 0) return status;
-    DocMap map;
-    if (docmap_load_reported(cmd, &ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;
+    int lock = -1;
+    if (lock_for_change(cmd, &ref, &lock) != EXIT_DONE) return EXIT_FAILED;
+    status = delete_locked(cmd, &ref, argv + optind + 1, argc - optind - 1);
+    map_unlock(lock);
+    return status;
+}
 
-    const int wanted = argc - optind - 1;
-    int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);
-    DocEntry **entries = calloc((size_t)wanted, sizeof *entries);
-    int found = 0;
-    size_t missing = 0;
-    for (int i = 0; i < wanted; ++i) {
-        DocEntry *e = named_document(cmd, &map, argv[optind + 1 + i]);
-        if (e == NULL) {
-            ++missing;
-            continue;
-        }
-        entries[found] = e;
-        numbers[found++] = e->docno;
-    }
-    if (found > 0) {
-        const NDXSysParm sys = system_parameters(0);
-        NDXStatus st;
-        void *handle = NULL;
-        char what[8300];
-        index_path(&ref, what, sizeof what);
-        NDXdeleteDoc(&handle, ref.name, ref.dir, ref.work, numbers, found, &sys, &st);
-        if (st.retcode == 0) NDXdeleteDocFinish(handle, 'G', &st);
-        if (st.retcode != 0) {
-            engine_failure(cmd, what, &st);
-            status = EXIT_FAILED;
-        } else {
-            for (int i = 0; i < found; ++i) entries[i]->live = 0;
-            status = save_map(cmd, &ref, &map);
-            if (status == EXIT_DONE) {
-                printf("deleted %d document%s from %s/%s\n", found, found == 1 ? "" : "s", display_path(ref.dir),
-                       ref.name);
-            }
-        }
-    }
-    free(numbers);
-    free(entries);
+/* ---- recovery of an interrupted change ---------------------------------- */
+
+/* Whether the build an "add FIRST" intent names was committed: the index's
+ * largest document number is at least FIRST. A build opened and cancelled
+ * tells that number. -1 when it cannot be told (reported). */
+static int add_was_committed(const char *cmd, const IndexRef *ref, long first) {
+    DocMap map;
+    if (journal_load_new_map(ref, &map) != 0) return 1; /* the map was put in place already */
+    BuildOptions o;
+    memset(&o, 0, sizeof o);
+    void *handle = NULL;
+    int32_t currmax = -1;
+    const int opened = open_build(cmd, ref, &o, 'A', &map, &handle, &currmax);
     docmap_free(&map);
-    return status == EXIT_DONE && missing > 0 ? EXIT_FAILED : status;
+    if (opened != EXIT_DONE) return -1;
+    NDXStatus st;
+    NDXcreateIndexTerm(handle, 'C', &st);
+    return currmax >= first;
+}
+
+/* Whether the new index a "create INODE" intent names is in place. */
+static int create_was_committed(const IndexRef *ref, unsigned long long inode) {
+    char path[8300];
+    struct stat st;
+    index_path(ref, path, sizeof path);
+    return stat(path, &st) == 0 && (unsigned long long)st.st_ino != inode;
+}
+
+/* Makes the deletion of a "delete N ..." intent again and commits the map. */
+static int redo_deletion(const char *cmd, const IndexRef *ref, const char *numbers_text) {
+    if (!journal_has_new_map(ref)) return journal_commit(cmd, ref);
+    int32_t *numbers = NULL;
+    int count = 0;
+    for (const char *p = numbers_text; *p != '\0';) {
+        char *end = NULL;
+        const long n = strtol(p, &end, 10);
+        if (end == p) break;
+        numbers = realloc(numbers, (size_t)(count + 1) * sizeof *numbers);
+        if (numbers == NULL) abort();
+        numbers[count++] = (int32_t)n;
+        p = end;
+    }
+    const int status = count > 0 ? delete_in_engine(cmd, ref, numbers, count, NULL) : journal_commit(cmd, ref);
+    free(numbers);
+    return status;
+}
+
+int recover_map(const char *cmd, const IndexRef *ref) {
+    char *intent = journal_read_intent(ref);
+    if (intent == NULL) {
+        journal_abandon(ref); /* a new map written before its intent: never committed */
+        return EXIT_DONE;
+    }
+    long first = 0;
+    unsigned long long inode = 0;
+    int committed = 0;
+    int status = EXIT_DONE;
+    if (strncmp(intent, "delete", 6) == 0) {
+        status = redo_deletion(cmd, ref, intent + 6);
+        free(intent);
+        return status;
+    }
+    if (sscanf(intent, "add %ld", &first) == 1) {
+        committed = add_was_committed(cmd, ref, first);
+    } else if (sscanf(intent, "create %llu", &inode) == 1) {
+        committed = create_was_committed(ref, inode);
+    }
+    free(intent);
+    if (committed < 0) return EXIT_FAILED;
+    if (committed) return journal_commit(cmd, ref);
+    journal_abandon(ref);
+    return status;
+}
+
+int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {
+    if (map_lock(cmd, ref, 1, fd) != EXIT_DONE) return EXIT_FAILED;
+    if (!journal_pending(ref) || recover_map(cmd, ref) == EXIT_DONE) return EXIT_DONE;
+    map_unlock(*fd);
+    *fd = -1;
+    return EXIT_FAILED;
+}
+
+int settle_before_reading(const char *cmd, const IndexRef *ref) {
+    if (!journal_pending(ref)) return EXIT_DONE;
+    int fd = -1;
+    const int locked = map_lock(cmd, ref, 0, &fd);
+    if (locked < 0) return EXIT_DONE; /* its writer is still at work: the map is the last committed one */
+    if (locked != EXIT_DONE) return EXIT_FAILED;
+    const int status = journal_pending(ref) ? recover_map(cmd, ref) : EXIT_DONE;
+    map_unlock(fd);
+    return status;
 }

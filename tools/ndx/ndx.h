@@ -6,7 +6,9 @@
  *   codepages.c   code page names, character lengths, conversion for display
  *   docmap.c      the document map kept beside the index directory
  *   files.c       walking the paths to index and reading documents
- *   index_cmds.c  create, add, delete (with the progress line)
+ *   map_journal.c committing a change of the map with the engine's change
+ *   index_cmds.c  create, add, delete (with the progress line), and the
+ *                 recovery of a change that a crash interrupted
  *   search_cmds.c search (snippets, JSON) and info
  */
 #ifndef NDX_TOOL_H
@@ -102,6 +104,28 @@ DocEntry *docmap_find_path(DocMap *map, const char *path);
 int32_t docmap_next_docno(const DocMap *map);
 void docmap_free(DocMap *map);
 
+/* ---- map_journal.c ---------------------------------------------------- */
+
+/* Takes the lock of the index's map. Returns EXIT_DONE with *fd set; when
+ * another command holds it, a reported failure (wait_free set) or -1
+ * (not set, nothing reported); any other failure is reported. */
+int map_lock(const char *cmd, const IndexRef *ref, int wait_free, int *fd);
+void map_unlock(int fd);
+/* Before the engine commits: writes the map as it will be after the change
+ * and the intent line naming the change. Returns an exit status. */
+int journal_begin(const char *cmd, const IndexRef *ref, const DocMap *map, const char *intent);
+/* After the engine committed: the new map replaces the map. */
+int journal_commit(const char *cmd, const IndexRef *ref);
+/* After the engine failed (or when the change did not happen). */
+void journal_abandon(const IndexRef *ref);
+/* Whether an intent or a new map was left behind. */
+int journal_pending(const IndexRef *ref);
+/* The intent line left behind (malloc'd), or NULL with errno ENOENT. */
+char *journal_read_intent(const IndexRef *ref);
+int journal_has_new_map(const IndexRef *ref);
+/* Reads the new map with its entries; 0 on success. */
+int journal_load_new_map(const IndexRef *ref, DocMap *map);
+
 /* ---- files.c ---------------------------------------------------------- */
 
 typedef struct PathList {
@@ -135,6 +159,16 @@ char *read_file(const char *path, size_t *length);
 const char *display_path(const char *path);
 
 /* ---- index_cmds.c / search_cmds.c -------------------------------------- */
+
+/* Resolves a change of the map that a crash left unfinished, when there is
+ * one; the caller holds the map's lock. Returns an exit status. */
+int recover_map(const char *cmd, const IndexRef *ref);
+/* Takes the lock of a command that changes the index and finishes an
+ * interrupted change; returns an exit status, *fd set on success. */
+int lock_for_change(const char *cmd, const IndexRef *ref, int *fd);
+/* For a command that only reads: finishes an interrupted change when no
+ * other command holds the lock; returns an exit status. */
+int settle_before_reading(const char *cmd, const IndexRef *ref);
 
 int cmd_create(int argc, char **argv);
 int cmd_add(int argc, char **argv);

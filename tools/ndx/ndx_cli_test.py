@@ -4,8 +4,10 @@ in a temporary directory and checks its output, counts and exit codes.
 
 Usage: ndx_cli_test.py PATH_TO_NDX
 """
+import fcntl
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -177,6 +179,70 @@ def check_create_replaces_only_indexes(tmp):
           f"{code} {out} {err}")
 
 
+def killed_at_rename(cwd, source, *args):
+    """Runs ndx with args, killed (SIGKILL) at the first rename of the file
+    `source`, as a crash at that step would stop it."""
+    p = subprocess.run(["strace", "-f", "-qq", "-o", os.devnull, "-P", os.path.join(cwd, source),
+                        "-e", "trace=rename,renameat,renameat2",
+                        "-e", "inject=rename,renameat,renameat2:signal=SIGKILL:when=1", NDX, *args],
+                       cwd=cwd, capture_output=True)
+    return p.returncode
+
+
+def found_paths(cwd, query):
+    code, out, err = run("search", "idx", query, "--json", cwd=cwd)
+    if code != 0:
+        return f"exit {code}: {err}"
+    return sorted(json.loads(line)["path"] for line in out.splitlines())
+
+
+def check_map_commits_with_the_index(tmp):
+    """A crash at any step of create, add or delete leaves the index and its
+    document map naming the same documents, once the next command ran."""
+    if shutil.which("strace") is None:
+        failures.append("strace is not installed: the crash cases of the document map cannot run")
+        return
+    cases = [  # what, crashed command, file whose rename the crash stops, query, paths found after, next command
+        ("add, before the engine commits", ("add", "idx", "more/g.txt"), "idx.ndxmap.intent.tmp",
+         "gamma", [], ("add", "idx", "more/g.txt"), 0),
+        ("add, after the engine commits", ("add", "idx", "more/g.txt"), "idx.ndxmap.new",
+         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 1),
+        ("delete, before the engine commits", ("delete", "idx", "0"), "idx.ndxmap.intent.tmp",
+         "alpha", ["docs/a.txt"], ("delete", "idx", "0"), 0),
+        ("delete, after the engine commits", ("delete", "idx", "0"), "idx.ndxmap.new",
+         "alpha", [], ("delete", "idx", "0"), 1),
+        ("create over an index, after the engine commits", ("create", "idx", "more"), "idx.ndxmap.new",
+         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 1),
+        ("create over an index, before the engine commits", ("create", "idx", "more"), "idx.ndxmap.intent.tmp",
+         "alpha", ["docs/a.txt"], ("delete", "idx", "docs/a.txt"), 0),
+    ]
+    for what, crashed, source, query, after, following, following_exit in cases:
+        cwd = tempfile.mkdtemp(dir=tmp)
+        write(os.path.join(cwd, "docs", "a.txt"), b"alpha beta\n")
+        write(os.path.join(cwd, "docs", "b.txt"), b"beta\n")
+        write(os.path.join(cwd, "more", "g.txt"), b"gamma\n")
+        code, out, err = run("create", "idx", "docs", cwd=cwd)
+        check(f"{what}: setup", code == 0, err)
+        code = killed_at_rename(cwd, source, *crashed)
+        check(f"{what}: killed", code == -9 or code == 137, f"exit {code}")
+        check(f"{what}: search after the crash", found_paths(cwd, query) == after, str(found_paths(cwd, query)))
+        leftovers = [n for n in os.listdir(cwd) if n.startswith("idx.ndxmap.")]
+        check(f"{what}: journal resolved", leftovers == [], str(leftovers))
+        code, out, err = run(*following, cwd=cwd)
+        check(f"{what}: {' '.join(following)}", code == following_exit, f"{code} {out} {err}")
+        code, out, err = run("info", "idx", cwd=cwd)
+        check(f"{what}: info", code == 0, err)
+
+    # While one command changes the index, another that would change it is
+    # refused at once and a search reads the last committed map.
+    with open(os.path.join(cwd, "idx.ndxlock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for command in (("add", "idx", "docs/b.txt"), ("delete", "idx", "1"), ("create", "idx", "docs")):
+            code, out, err = run(*command, cwd=cwd)
+            check(f"{command[0]} beside a writer", code == 1 and "in use" in err, f"{code} {err}")
+        check("search beside a writer", found_paths(cwd, "beta") == ["docs/b.txt"], str(found_paths(cwd, "beta")))
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
         docs = {
@@ -258,6 +324,7 @@ def main():
 
         check_document_maps(tmp)
         check_create_replaces_only_indexes(tmp)
+        check_map_commits_with_the_index(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")

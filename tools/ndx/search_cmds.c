@@ -272,6 +272,7 @@ int cmd_search(int argc, char **argv) {
     int status = index_ref_init(&ref, "search", argv[optind], o.dir, NULL);
     if (status != 0) return status;
     DocMap map;
+    if (settle_before_reading("search", &ref) != EXIT_DONE) return EXIT_FAILED;
     if (docmap_load_reported("search", &ref, &map, 0) != EXIT_DONE) return EXIT_FAILED;
     const int codepage = map.codepage;
     char *query = codepage_from_utf8(codepage, argv[optind + 1]);
@@ -398,6 +399,7 @@ int cmd_info(int argc, char **argv) {
     const long long size = tree_size(path);
     if (size < 0) return failure("info", "no index %s: %s", display_path(path), strerror(errno));
     DocMap map;
+    if (settle_before_reading("info", &ref) != EXIT_DONE) return EXIT_FAILED;
     if (docmap_load_reported("info", &ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;
     size_t live = 0;
     for (size_t i = 0; i < map.count; ++i) live += map.docs[i].live ? 1 : 0;

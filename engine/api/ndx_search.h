@@ -324,6 +324,12 @@ NDX_EXPORT void NDXconvertSearchCond_Mix(NDXCondHandle **hdlpp, NDXSearchCond co
  * ranks the result; rsv_ptr1 and rsv_ptr2 must be NULL. A struct condition
  * (3) with frqfn writes the frequency file and each word's occurrences in
  * the result into its hit_count.
+ *
+ * A condition may hold at most 10000 operands, and its operators may nest
+ * at most 256 deep once chains of one operator are flattened (a + b + c is
+ * one level, a - b - c two); beyond either limit the search, and a
+ * conversion, fails with retcode 129 and errcode 5450 (operands) or 5451
+ * (nesting) before anything is read.
  */
 NDX_EXPORT void NDXsearchIndex(void **search_handle_ptr, const char *idxname, const char *idxdir, const char *outdir,
                                NDXSearchCond cond, const NDXRankInfo *rinfp, const void *rsv_ptr1, const void *rsv_ptr2,

@@ -308,6 +308,7 @@ NDXCondHandle *emptyHandle(NDXCondHandle **hdlpp, const ConvertRules &rules) {
 void convertParsed(ParsedCondition &pc, const NDXSearchCond &cond, NDXCondHandle *handle, NDXSearchCond *out,
                    ConvertForm form, const ConvertRules &rules) {
     if (cond.cond_type != NDX_COND_SIMPLE) optimizePostfix(pc.postfix);
+    checkQuerySize(pc.postfix);
     const ConditionTree tree(pc.postfix, rules);
     std::vector<ConvertedTerm> terms;
     for (const Node &n : tree.nodes()) {

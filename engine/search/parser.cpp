@@ -1,5 +1,6 @@
 #include "search/parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +178,25 @@ void optimizePostfix(std::vector<PostfixEntry> &postfix) {
         }
     }
     traceListing(postfix);
+}
+
+void checkQuerySize(const std::vector<PostfixEntry> &postfix) {
+    std::vector<int> depths;  // of the operands not yet taken by an operator
+    std::size_t terms = 0;
+    for (const PostfixEntry &e : postfix) {
+        if (e.type == kTokAbsorbed) continue;
+        if (e.type == kTokTerm) {
+            if (++terms > kMaxQueryTerms) fail(kBigDataOverflow, errcode::kQueryTooManyTerms);
+            depths.push_back(0);
+            continue;
+        }
+        const auto taken = std::min(static_cast<std::size_t>(std::max(e.arity, 0)), depths.size());
+        int deepest = 0;
+        for (std::size_t i = depths.size() - taken; i < depths.size(); ++i) deepest = std::max(deepest, depths[i]);
+        depths.resize(depths.size() - taken);
+        if (deepest + 1 > kMaxNestingDepth) fail(kBigDataOverflow, errcode::kQueryTooDeep);
+        depths.push_back(deepest + 1);
+    }
 }
 
 std::string operatorListing(const PostfixEntry &entry) {

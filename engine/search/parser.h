@@ -55,6 +55,17 @@ std::vector<PostfixEntry> parseTokens(Tokenizer &tokens, EmptyExpressionError em
 // result in the trace. Arrays of one or two entries stay as they are.
 void optimizePostfix(std::vector<PostfixEntry> &postfix);
 
+// The largest number of operands in a query, and the deepest nesting of
+// operators it may have once equal operators are flattened. Evaluation
+// walks the operator tree on the caller's stack, so the depth bounds the
+// stack a search takes; the number of operands bounds its lookups.
+inline constexpr std::size_t kMaxQueryTerms = 10000;
+inline constexpr int kMaxNestingDepth = 256;
+
+// Refuses an optimized postfix array beyond those limits with 129 and
+// errcode kQueryTooManyTerms or kQueryTooDeep.
+void checkQuerySize(const std::vector<PostfixEntry> &postfix);
+
 // The listing of an entry as the trace shows operators ("+ (2)", "*3 (2)",
 // "Special_Not (2)", "??????" for a type without a listing).
 std::string operatorListing(const PostfixEntry &entry);

@@ -31,6 +31,7 @@ enum SearchRetcode : int32_t {
     kItemTypeError = 117,
     kFieldError = 120,
     kScopeError = 127,
+    kBigDataOverflow = 129,     // "Work area overflown due to big data."
 };
 
 // Runs f; memory exhaustion inside it becomes retcode 11 with the site's errcode.
@@ -140,6 +141,11 @@ inline constexpr int32_t kEmptyOrderItems = 1220;
 inline constexpr int32_t kEmptyOrderWords = 1093;
 inline constexpr int32_t kOptimizeOperands = 1126;
 inline constexpr int32_t kOptimizeRemainder = 1127;
+
+// Limits of a query's size (129): more operands than kMaxQueryTerms, or
+// operators nested deeper than kMaxNestingDepth.
+inline constexpr int32_t kQueryTooManyTerms = 5450;
+inline constexpr int32_t kQueryTooDeep = 5451;
 
 // Condition validation.
 inline constexpr int32_t kCondReserved = 1700;

@@ -624,6 +624,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     const std::optional<RankSettings> rank = rankingOf(call, cond);
     settleOperatorModes(pc.postfix, rank ? &*rank : nullptr);
     optimizePostfix(pc.postfix);
+    checkQuerySize(pc.postfix);
     const Tree tree = buildTree(pc.postfix);
     checkResult(*resp, cond);
     refuseUnsupported(tree, cond.codepage);

@@ -887,6 +887,54 @@ TEST_F(SearchTest, TraceShowsTheResultRecordAndTheProcessedPart) {
     EXPECT_EQ(failed.find("=== End of NDX_Search ==="), std::string::npos);
 }
 
+// Query size limits: operators nested past the limit and queries of too
+// many operands are refused with a code before anything is evaluated, in a
+// search and in a conversion alike; chains of one operator flatten and stay
+// within the depth however long they are.
+TEST_F(SearchTest, QueriesBeyondTheSizeLimitsAreRefused) {
+    buildText({{1, "alpha beta"}, {2, "beta"}});
+    const auto repeated = [](const std::string &first, const std::string &each, std::size_t times) {
+        std::string q = first;
+        for (std::size_t i = 0; i < times; ++i) q += each;
+        return q;
+    };
+    const auto nested = [](std::size_t depth) {
+        std::string q = "alpha";
+        for (std::size_t i = 0; i < depth; ++i) q = "(" + q + (i % 2 == 0 ? " + x)" : " * beta)");
+        return q;
+    };
+    const struct {
+        const char *what;
+        std::string query;
+        int32_t retcode;
+        int32_t errcode;
+        int32_t docs;
+    } cases[] = {
+        {"8000 NOTs in a chain", repeated("alpha", " - x", 8000), 129, 5451, 0},
+        {"255 NOTs in a chain", repeated("alpha", " - x", 255), 0, 0, 1},
+        {"256 alternating operators", nested(256), 0, 0, 1},
+        {"257 alternating operators", nested(257), 129, 5451, 0},
+        {"10000 ORs of one word", repeated("alpha", " + alpha", 9999), 0, 0, 1},
+        {"10001 ORs of one word", repeated("alpha", " + alpha", 10000), 129, 5450, 0},
+    };
+    for (const auto &c : cases) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(c.query.c_str()), nullptr, nullptr, nullptr, &r,
+                       &st_);
+        EXPECT_EQ(st_.retcode, c.retcode) << c.what;
+        EXPECT_EQ(st_.errcode, c.errcode) << c.what;
+        if (c.retcode == 0) {
+            EXPECT_EQ(r.result_docnum, c.docs) << c.what;
+        }
+        NDXCondHandle *handle = nullptr;
+        NDXSearchCond converted{};
+        NDXconvertSearchCond(&handle, query(c.query.c_str()), &converted, &st_);
+        EXPECT_EQ(st_.retcode, c.retcode) << c.what << " in a conversion";
+        NDXconvertSearchCond_Release(&handle);
+    }
+}
+
 TEST_F(SearchTest, OneSearchHandleServesTwoIndexes) {
     const NDXCreateParm p = textParm();
     build('N', {{1, "left"}}, &p);

@@ -1,5 +1,9 @@
 #include "search/backref_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,11 +30,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens an earlier result for reading. Only a regular file is one: a FIFO
+// would block the search until some writer came, and a device would read
+// as endless or empty records. The file is opened without blocking and
+// checked before anything is read.
+File openResultFile(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) failFile(kOpenError, errcode::kSearchBackrefOpen, path, errno);
+    struct stat st {};
+    const bool unknown = ::fstat(fd, &st) != 0;
+    if (unknown || !S_ISREG(st.st_mode)) {
+        const int err = unknown ? errno : EINVAL;
+        ::close(fd);
+        failFile(kOpenError, errcode::kSearchBackrefOpen, path, err);
+    }
+    File file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        failFile(kOpenError, errcode::kSearchBackrefOpen, path, err);
+    }
+    return file;
+}
+
 class BackrefReader {
 public:
-    explicit BackrefReader(const std::string &path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
-        if (!file_) failFile(kOpenError, errcode::kSearchBackrefOpen, path_, errno);
-    }
+    explicit BackrefReader(const std::string &path) : path_(path), file_(openResultFile(path)) {}
 
     HitList read() {
         const int64_t size = fileSize();

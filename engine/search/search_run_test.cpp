@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -646,6 +647,16 @@ TEST_F(SearchTest, MalformedResultFilesAreRefused) {
     NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(("'" + dir_.file("none.bin") + "'").c_str()), nullptr,
                    nullptr, nullptr, &res, &st_);
     EXPECT_EQ(st_.retcode, 3);
+    // Only a regular file is a result: a FIFO (which would block) and a
+    // device (which reads as endless zeros) are refused as open errors.
+    const std::string fifo = dir_.file("fifo.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &special : {fifo, std::string("/dev/zero"), dir_.path()}) {
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(("'" + special + "'").c_str()), nullptr, nullptr,
+                       nullptr, &res, &st_);
+        EXPECT_EQ(st_.retcode, 3) << special;
+        EXPECT_EQ(st_.errcode, 5409) << special;
+    }
 }
 
 TEST_F(SearchTest, OlderEntryPointsWriteATypeOneFileAndReturnCounts) {

@@ -43,7 +43,7 @@ extern "C" NDX_EXPORT void ndxCNETclear(const char *name, const char *dir, CnetS
     traceNameAndDirectory(name, dir);
     frame.run([&](CnetStatus &) {
         const DictionaryPlace place(name, dir, errcode::kClearName);
-        ndx::cnet::clearDictionary(place, ndx::cnet::Output::fromOptions(nullptr));
+        ndx::cnet::clearDictionary(place, ndx::cnet::Output{});
     });
 }
 

@@ -6,6 +6,7 @@
 #include "thesaurus/cnet_frame.h"
 #include "thesaurus/cnet_messages.h"
 #include "thesaurus/compiler.h"
+#include "thesaurus/expand.h"
 #include "thesaurus/maintenance.h"
 #include "thesaurus/refer.h"
 
@@ -124,5 +125,47 @@ extern "C" NDX_EXPORT void ndxCNETrefer_Release(void *lookup, CnetStatus *status
     frame.run([&](CnetStatus &) {
         if (lookup == nullptr) return;
         delete ndx::cnet::lookupHandleOf(lookup);
+    });
+}
+
+extern "C" NDX_EXPORT void ndxCNETexpandSearchCond(CnetExpandHandle **handlep, const char *name, const char *dir,
+                                                   const NDXSearchCond *cond, const CnetReferRequest *request,
+                                                   const CnetExpandOptions *options, int32_t reserved,
+                                                   NDXSearchCond *out, const CnetExpandSummary **summaryp,
+                                                   CnetStatus *status) {
+    CnetFrame frame("ndxCNETexpandSearchCond", status);
+    ndx::trace::pointer("handlep", handlep);
+    traceNameAndDirectory(name, dir);
+    ndx::trace::pointer("cond", cond);
+    ndx::trace::pointer("request", request);
+    ndx::trace::pointer("options", options);
+    ndx::trace::pointer("out", out);
+    CnetExpandHandle *handle = nullptr;
+    const bool ok = frame.run([&](CnetStatus &st) {
+        if (handlep == nullptr) ndx::cnet::fail(ndx::cnet::kParameterError, errcode::kExpandPointer);
+        if (*handlep == nullptr) *handlep = new CnetExpandHandle;
+        handle = *handlep;
+        if (std::memcmp(handle->tag, "CNETEXPD", 8) != 0) {
+            handle = nullptr;
+            ndx::cnet::fail(ndx::cnet::kParameterError, errcode::kExpandPointer);
+        }
+        const DictionaryPlace place(name, dir, errcode::kExpandName);
+        ndx::cnet::expandCondition(*handle, place, {cond, request, options, reserved, out, summaryp}, st.more);
+    });
+    if (ok) return;
+    if (handle != nullptr) handle->reset();
+    if (out != nullptr) std::memset(out, 0, sizeof *out);
+    if (summaryp != nullptr) *summaryp = nullptr;
+}
+
+extern "C" NDX_EXPORT void ndxCNETexpandSearchCond_Release(CnetExpandHandle *handle, CnetStatus *status) {
+    CnetFrame frame("ndxCNETexpandSearchCond_Release", status);
+    ndx::trace::pointer("handle", handle);
+    frame.run([&](CnetStatus &) {
+        if (handle == nullptr) return;
+        if (std::memcmp(handle->tag, "CNETEXPD", 8) != 0) {
+            ndx::cnet::fail(ndx::cnet::kParameterError, errcode::kExpandPointer);
+        }
+        delete handle;
     });
 }

@@ -127,6 +127,7 @@ inline constexpr int32_t kDictionaryShort = 5600;       // a file ends inside a 
 inline constexpr int32_t kDictionaryOffset = 5601;      // an offset or length past its file
 inline constexpr int32_t kDictionaryCount = 5602;       // a count that the files cannot hold
 inline constexpr int32_t kDictionaryWordLength = 5603;  // a word length outside 1-128
+inline constexpr int32_t kDictionaryCodePage = 5604;    // a code page outside 1-36
 inline constexpr int32_t kFileOpen = 5610;
 inline constexpr int32_t kFileRead = 5611;
 inline constexpr int32_t kFileWrite = 5612;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "storage/big_endian.h"
+#include "text/code_page.h"
 #include "thesaurus/cnet_status.h"
 #include "thesaurus/os_files.h"
 
@@ -141,6 +142,7 @@ format::Header decodeHeaderOf(std::span<const uint8_t> word_fixed, const std::st
     if (!format::hasMagic(word_fixed.data())) corrupt(errcode::kHeaderMagic, name);
     const format::Header h = format::decodeHeader(word_fixed.data());
     if (!format::acceptedVersion(h.version)) failFile(kVersionError, errcode::kHeaderVersion, name);
+    if (!isValidCodePage(h.codepage)) corrupt(errcode::kDictionaryCodePage, name);
     return h;
 }
 

@@ -90,6 +90,7 @@ TEST(DictionaryFilesTest, DamagedFilesGiveCorruptionCodes) {
         {"magic", [](DictBytes &f) { f[0][0] = 'X'; }, kIntegrityLost, errcode::kHeaderMagic},
         {"version 512", [](DictBytes &f) { put32(f[0], 4, 512); }, kVersionError, errcode::kHeaderVersion},
         {"version 0", [](DictBytes &f) { put32(f[0], 4, 0); }, kOk, 0},
+        {"code page", [](DictBytes &f) { f[0][40] = 37; }, kIntegrityLost, errcode::kDictionaryCodePage},
         {"word count", [](DictBytes &f) { put32(f[0], 8, 0xFFFFFFFF); }, kIntegrityLost, errcode::kDictionaryCount},
         {"group count", [](DictBytes &f) { put32(f[0], 12, 3); }, kIntegrityLost, errcode::kDictionaryCount},
         {"word records cut", [](DictBytes &f) { f[0].resize(120); }, kIntegrityLost, errcode::kDictionaryCount},

@@ -8,6 +8,7 @@
  *   files.c       walking the paths to index and reading documents
  *   index_cmds.c  create, add, delete (with the progress line)
  *   search_cmds.c search (snippets, JSON) and info
+ *   thesaurus_cmds.c  thesaurus compile, lookup, dump; query expansion
  */
 #ifndef NDX_TOOL_H
 #define NDX_TOOL_H
@@ -101,6 +102,14 @@ DocEntry *docmap_find_docno(DocMap *map, int32_t docno);
 DocEntry *docmap_find_path(DocMap *map, const char *path);
 int32_t docmap_next_docno(const DocMap *map);
 void docmap_free(DocMap *map);
+
+/* ---- thesaurus_cmds.c ------------------------------------------------ */
+
+int cmd_thesaurus(int argc, char **argv);
+/* Expands *cond with thesaurus NAME (or DIR/NAME); *handle owns the new
+ * condition until ndxCNETexpandSearchCond_Release (on failure *handle is
+ * NULL). Returns an exit status. */
+int thesaurus_expand(const char *name, NDXSearchCond *cond, CnetExpandHandle **handle);
 
 /* ---- files.c ---------------------------------------------------------- */
 

@@ -119,6 +119,38 @@ TEST(CompileTest, DefinitionsInThreeCodePagesDumpBack) {
     }
 }
 
+TEST(CompileTest, ASelectedDumpHoldsTheGroupsOfTheMatchingWords) {
+    ThesaurusDir dir;
+    ASSERT_EQ(dir.compileText(std::string(kCars) + ":WORDS:SYNONYM\nsea\nocean\n").retcode, 0);
+    CnetDumpRequest select{};
+    std::memcpy(select.word, "bicycle", 7);
+    select.length = 7;
+    select.precision = 100;
+    EXPECT_EQ(dir.dump("th", &select), ":WORDS\n  .LOWER_THAN  VEHICLE\n  BICYCLE  :60\n  CAR\n");
+    std::memcpy(select.word, "*a*", 3);
+    select.length = 3;
+    select.mask[0] = '*';
+    EXPECT_EQ(dir.dump("th", &select),
+              ":WORDS:SYNONYM\n  AUTOMOBILE  :80\n  CAR\n:WORDS\n  .LOWER_THAN  VEHICLE\n  BICYCLE  :60\n  CAR\n"
+              ":WORDS:SYNONYM\n  OCEAN\n  SEA\n");
+    std::memcpy(select.word, "boat", 4);
+    select.length = 4;
+    select.mask[0] = 0;
+    CnetStatus status;
+    dir.dump("th", &select, &status);
+    EXPECT_EQ(status.retcode, 552);
+    EXPECT_EQ(status.errcode, 222);
+    // An existing output file is kept unless replacing is asked for.
+    writeFileBytes(dir.file("dump.out"), "keep");
+    CnetInput output{};
+    output.kind = CNET_INPUT_FILE;
+    const std::string out = dir.file("dump.out");
+    output.file_name = out.c_str();
+    ndxCNETdump("th", dir.path().c_str(), nullptr, &output, nullptr, 0, &status);
+    EXPECT_EQ(status.retcode, 540);
+    EXPECT_EQ(readFileBytes(out), "keep");
+}
+
 TEST(CompileTest, AnExistingDictionaryIsReplacedOnlyWhenAsked) {
     ThesaurusDir dir;
     ASSERT_EQ(dir.compileText(kCars).retcode, 0);

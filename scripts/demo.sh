@@ -70,5 +70,9 @@ show search "$indexes/en" 'heron * fox'
 show delete "$indexes/en" "$extra/meeting.txt"
 show search "$indexes/en" 'heron * fox'
 
+section "A thesaurus: water also finds its narrower terms (sea, river, rain) and their synonyms"
+show thesaurus compile "$indexes/nature" samples/thesaurus/nature.def --codepage cp1252
+show search "$indexes/en" water --thesaurus "$indexes/nature"
+
 section "Output for scripts"
 show search "$indexes/en" bread --json

@@ -9,6 +9,8 @@
 
 extern "C" size_t c_status_size(void);
 extern "C" size_t c_status_offset(int field);
+extern "C" size_t c_cnet_size(int record);
+extern "C" size_t c_cnet_offset(int field);
 
 namespace {
 
@@ -18,6 +20,26 @@ TEST(StatusRecord, LayoutIsTheSameInCAndCpp) {
     const std::size_t expected[] = {0, 4, 8, 9, 12, 236, 460, 464, 468};
     EXPECT_EQ(c_status_size(), 488u);
     for (int field = 0; field < 9; ++field) EXPECT_EQ(c_status_offset(field), expected[field]) << field;
+}
+
+TEST(ThesaurusRecords, LayoutIsTheSameInCAndCpp) {
+    const std::size_t sizes[] = {sizeof(CnetStatus),      sizeof(CnetCodepage),      sizeof(CnetOptions),
+                                 sizeof(CnetInfo),        sizeof(CnetBaseWord),      sizeof(CnetResultItem),
+                                 sizeof(CnetDumpRequest), sizeof(CnetExpandOptions), sizeof(CnetInput),
+                                 sizeof(CnetReferRequest)};
+    const std::size_t fixed[] = {544, 16, 16, 88, 80, 192, 80, 32};
+    for (int record = 0; record < 10; ++record) EXPECT_EQ(c_cnet_size(record), sizes[record]) << record;
+    for (int record = 0; record < 8; ++record) EXPECT_EQ(sizes[record], fixed[record]) << record;
+    const std::size_t offsets[] = {offsetof(CnetStatus, line),          offsetof(CnetStatus, fname2),
+                                   offsetof(CnetStatus, more),          offsetof(CnetResultItem, level),
+                                   offsetof(CnetResultItem, relation),  offsetof(CnetResultItem, parent),
+                                   offsetof(CnetReferRequest, user_count), offsetof(CnetReferRequest, max_results),
+                                   offsetof(CnetInput, file_name),      offsetof(CnetBaseWord, mask)};
+    // The pointer-free records keep their documented offsets.
+    const std::size_t documented[] = {8, 268, 524, 132, 144, 160, 16};
+    for (int field = 0; field < 10; ++field) EXPECT_EQ(c_cnet_offset(field), offsets[field]) << field;
+    for (int field = 0; field < 7; ++field) EXPECT_EQ(offsets[field], documented[field]) << field;
+    EXPECT_EQ(offsetof(CnetBaseWord, mask), 68u);
 }
 
 NDXStatus garbageStatus() {

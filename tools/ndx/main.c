@@ -25,6 +25,7 @@ static const char top_usage[] =
     "  delete NAME DOCNO|PATH...  delete documents from index NAME\n"
     "  search NAME QUERY          search index NAME and show highlighted snippets\n"
     "  info NAME                  show the attributes and size of index NAME\n"
+    "  thesaurus ACTION NAME ...  compile, look words up in or dump a thesaurus\n"
     "\n"
     "Run 'ndx COMMAND --help' for the options of a command.\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -111,6 +112,7 @@ int main(int argc, char **argv) {
         int (*run)(int, char **);
     } commands[] = {
         {"create", cmd_create}, {"add", cmd_add}, {"delete", cmd_delete}, {"search", cmd_search}, {"info", cmd_info},
+        {"thesaurus", cmd_thesaurus},
     };
     if (argc < 2) {
         fputs(top_usage, stderr);

@@ -10,6 +10,7 @@
  *   index_cmds.c  create, add, delete (with the progress line), and the
  *                 recovery of a change that a crash interrupted
  *   search_cmds.c search (snippets, JSON) and info
+ *   thesaurus_cmds.c  thesaurus compile, lookup, dump; query expansion
  */
 #ifndef NDX_TOOL_H
 #define NDX_TOOL_H
@@ -125,6 +126,14 @@ char *journal_read_intent(const IndexRef *ref);
 int journal_has_new_map(const IndexRef *ref);
 /* Reads the new map with its entries; 0 on success. */
 int journal_load_new_map(const IndexRef *ref, DocMap *map);
+
+/* ---- thesaurus_cmds.c ------------------------------------------------ */
+
+int cmd_thesaurus(int argc, char **argv);
+/* Expands *cond with thesaurus NAME (or DIR/NAME); *handle owns the new
+ * condition until ndxCNETexpandSearchCond_Release (on failure *handle is
+ * NULL). Returns an exit status. */
+int thesaurus_expand(const char *name, NDXSearchCond *cond, CnetExpandHandle **handle);
 
 /* ---- files.c ---------------------------------------------------------- */
 

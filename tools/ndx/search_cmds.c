@@ -19,7 +19,7 @@
 
 #include "ndx.h"
 
-enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT };
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_THESAURUS };
 
 enum { SNIPPET_BEFORE = 40, SNIPPET_BYTES = 160 };
 
@@ -172,6 +172,9 @@ static const char search_help[] =
     "  --json        one JSON object per document: docno, path, score (with\n"
     "                --rank), occurrences, hits (byte ranges in the file) and\n"
     "                snippet\n"
+    "  --thesaurus NAME\n"
+    "                let every word also match its synonyms, related words and\n"
+    "                narrower terms in thesaurus NAME (or DIR/NAME)\n"
     "  --help        show this help\n";
 
 typedef struct SearchOptions {
@@ -181,6 +184,7 @@ typedef struct SearchOptions {
     int json;
     int colour;
     int rank;
+    const char *thesaurus;
 } SearchOptions;
 
 /* Prints one document of the result; e is its map entry, NULL when the map has none. */
@@ -234,6 +238,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
         {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
         {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
+        {"thesaurus", required_argument, NULL, OPT_THESAURUS},
         {NULL, 0, NULL, 0},
     };
     memset(o, 0, sizeof *o);
@@ -246,6 +251,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         case OPT_DIR: o->dir = optarg; break;
         case OPT_JSON: o->json = 1; break;
         case OPT_RANK: o->rank = 1; break;
+        case OPT_THESAURUS: o->thesaurus = optarg; break;
         case OPT_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
             break;
@@ -290,6 +296,12 @@ int cmd_search(int argc, char **argv) {
     cond.cond_type = NDX_COND_QUERY;
     cond.query = query;
     cond.mask_limit = (int32_t)o.mask_limit;
+    CnetExpandHandle *expansion = NULL;
+    if (o.thesaurus != NULL && (status = thesaurus_expand(o.thesaurus, &cond, &expansion)) != EXIT_DONE) {
+        free(query);
+        docmap_free(&map);
+        return status;
+    }
     memset(&result, 0, sizeof result);
     result.res_type = NDX_RESULT_HANDLE;
     result.res_dataform = 1;
@@ -298,7 +310,7 @@ int cmd_search(int argc, char **argv) {
     NDXRankInfo rank;
     memset(&rank, 0, sizeof rank);
     rank.rankcount = (int32_t)o.limit;
-    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF;
+    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF | (expansion != NULL ? NDX_RANK_WEIGHTS : 0);
     rank.howto_operate = 'S';
     NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, o.rank ? &rank : NULL, NULL, NULL, &result, &st);
     /* The engine stops early (and says so) when a masked word fits more
@@ -339,6 +351,8 @@ int cmd_search(int argc, char **argv) {
         NDXsearchIndex_CloseResult(result.res_handle, NULL, &st);
         NDXsearchIndex_ReleaseResult(result.res_handle, &st);
     }
+    CnetStatus released;
+    ndxCNETexpandSearchCond_Release(expansion, &released);
     free(query);
     docmap_free(&map);
     return status;

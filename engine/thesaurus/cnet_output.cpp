@@ -4,6 +4,9 @@
 #include <ctime>
 #include <string>
 
+#include "frame/status.h"
+#include "thesaurus/cnet_status.h"
+
 namespace ndx::cnet {
 
 namespace {
@@ -46,6 +49,14 @@ void Output::progressText(std::string_view text) const {
 
 void Output::warning(std::string_view text) const {
     if (warnings) put(err, text);
+}
+
+void checkOptions(const CnetOptions *options, int32_t errcode) {
+    if (options == nullptr) return;
+    constexpr uint16_t kAllFlags = CNET_OPTION_REBUILD | CNET_OPTION_PROGRESS | CNET_OPTION_WARNINGS;
+    if ((options->flags & ~kAllFlags) != 0 || !reservedBytesZero(options, {{2, sizeof(CnetOptions) - 1}})) {
+        fail(kReservedError, errcode);
+    }
 }
 
 std::string formatText(const char *format, ...) {

@@ -31,6 +31,10 @@ struct Output {
     void warning(std::string_view text) const;
 };
 
+// Checks an options record (NULL is fine): flags above 7 or reserved bytes
+// not zero are 504 with errcode.
+void checkOptions(const CnetOptions *options, int32_t errcode);
+
 // printf into a std::string.
 std::string formatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint8_t kInputKindOne = 1;
 constexpr std::size_t kMaxFileName = 255;
-constexpr uint16_t kAllOptionFlags = CNET_OPTION_REBUILD | CNET_OPTION_PROGRESS | CNET_OPTION_WARNINGS;
 constexpr std::size_t kMaxDisplayBytes = 128;
 
 void checkInput(const CnetInput &in) {
@@ -45,12 +44,7 @@ void checkCall(const CompileCall &c) {
     if (c.reserved != 0 || !inputReservedZero(*c.input) || !codepage_zero) {
         fail(kReservedError, errcode::kRegistReserved);
     }
-    if (c.options != nullptr) {
-        const bool options_zero = reservedBytesZero(c.options, {{2, sizeof(CnetOptions) - 1}});
-        if ((c.options->flags & ~kAllOptionFlags) != 0 || !options_zero) {
-            fail(kReservedError, errcode::kRegistReserved);
-        }
-    }
+    checkOptions(c.options, errcode::kRegistReserved);
 }
 
 bool rebuildAllowed(const CnetOptions *options) {

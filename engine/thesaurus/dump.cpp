@@ -24,8 +24,6 @@ namespace ndx::cnet {
 
 namespace {
 
-constexpr uint16_t kExactPrecision = 100;
-constexpr std::size_t kMaxSelectBytes = 64;
 
 std::string userSuffix(int codepage, uint8_t code) {
     if (code < format::kFirstUserCode) return {};
@@ -103,7 +101,7 @@ void checkDumpCall(const DumpCall &call) {
         fail(kParameterError, errcode::kDumpParameter);
     }
     if (call.select == nullptr) return;
-    if (call.select->length < 1 || call.select->length > kMaxSelectBytes ||
+    if (call.select->length < 1 || call.select->length > kMaxWordBytes ||
         call.select->precision != kExactPrecision) {
         fail(kParameterError, errcode::kDumpParameter);
     }

@@ -6,6 +6,7 @@
 #include "search/cond_convert.h"
 #include "text/code_page.h"
 #include "thesaurus/cnet_status.h"
+#include "thesaurus/definition_syntax.h"
 #include "thesaurus/dict_lock.h"
 #include "thesaurus/word_forms.h"
 
@@ -28,8 +29,6 @@ namespace {
 constexpr uint8_t kOrMode = CNET_EXPAND_OR;
 constexpr uint32_t kMaxResultsPerWord = 64;
 constexpr int16_t kDefaultWeight = 100;
-constexpr std::size_t kMaxLookupBytes = 64;
-constexpr std::size_t kMaxNormalized = 128;
 constexpr float kPercent = 0.01f;
 
 void checkCall(const ExpandCall &c) {
@@ -83,10 +82,10 @@ WalkResult relatedWords(CnetExpandHandle &h, const DictionaryPlace &place, const
     if (w.type != NDX_WORD_TEXT || w.wordp == nullptr || w.word_len <= 0) return {};
     const std::span<const uint8_t> word(reinterpret_cast<const uint8_t *>(w.wordp), static_cast<std::size_t>(w.word_len));
     const int codepage = dict.header.codepage;
-    if (word.size() > kMaxLookupBytes) return {};
-    if (codepage == kUtf8CodePage && normalizedForm(codepage, word).size() > kMaxNormalized) return {};
+    if (word.size() > kMaxWordBytes) return {};
+    if (codepage == kUtf8CodePage && normalizedForm(codepage, word).size() > kMaxNormalizedBytes) return {};
     try {
-        return lookupWord(h.lookup.search, place, dict, {word, 100, {0, 0}}, sets, limits);
+        return lookupWord(h.lookup.search, place, dict, {word, kExactPrecision, {0, 0}}, sets, limits);
     } catch (const CnetError &e) {
         if (e.status().retcode == kWordNotFound) return {};
         throw;

@@ -33,12 +33,4 @@ int32_t dictionaryInfo(const DictionaryPlace &place, CnetInfo *info) {
     return static_cast<int32_t>(liveWords(h));
 }
 
-void checkOptions(const CnetOptions *options, int32_t errcode) {
-    if (options == nullptr) return;
-    constexpr uint16_t kAllFlags = CNET_OPTION_REBUILD | CNET_OPTION_PROGRESS | CNET_OPTION_WARNINGS;
-    if ((options->flags & ~kAllFlags) != 0 || !reservedBytesZero(options, {{2, sizeof(CnetOptions) - 1}})) {
-        fail(kReservedError, errcode);
-    }
-}
-
 }  // namespace ndx::cnet

@@ -19,9 +19,6 @@ void clearDictionary(const DictionaryPlace &place, const Output &output);
 // Lock mode 4; the header as CnetInfo. Returns the live words.
 int32_t dictionaryInfo(const DictionaryPlace &place, CnetInfo *info);
 
-// Checks the options record of verify and dump (504 with errcode).
-void checkOptions(const CnetOptions *options, int32_t errcode);
-
 // Lock mode 4; every check of a dictionary (541 with the failing errcode).
 void verifyDictionary(const DictionaryPlace &place, const Output &output);
 // The checks on a dictionary in memory.

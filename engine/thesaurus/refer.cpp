@@ -8,6 +8,7 @@
 #include "frame/status.h"
 #include "text/code_page.h"
 #include "thesaurus/cnet_status.h"
+#include "thesaurus/definition_syntax.h"
 #include "thesaurus/dict_lock.h"
 #include "thesaurus/word_forms.h"
 
@@ -15,12 +16,8 @@ namespace ndx::cnet {
 
 namespace {
 
-constexpr uint16_t kExactPrecision = 100;
-constexpr std::size_t kMaxQueryBytes = 64;
 constexpr std::size_t kMaxResultWord = sizeof(CnetResultItem::word);
-constexpr std::size_t kMaxNormalizedForResults = 128;
-constexpr int kUserCodeBaseForResults = 127;  // code = user relation number + 127
-constexpr int kMaxUserRelation = 128;
+
 
 struct Queued {
     uint32_t word;
@@ -35,7 +32,7 @@ struct Queued {
 CnetRelationType relationTypeOf(uint8_t kind, uint8_t code) {
     CnetRelationType t{};
     const bool user = code >= format::kFirstUserCode;
-    if (user) t.user_number = static_cast<uint8_t>(code - kUserCodeBaseForResults);
+    if (user) t.user_number = static_cast<uint8_t>(code - kUserCodeBase);
     switch (kind) {
         case format::kAssociative:
             t.type = user ? CNET_REL_USER_ASSOCIATIVE : (code == format::kRelated ? CNET_REL_RELATED : CNET_REL_SYNONYM);
@@ -87,8 +84,8 @@ RelationSets relationSetsOf(const CnetReferRequest &request) {
     }
     for (uint32_t i = 0; i < request.user_count; ++i) {
         const CnetUserRelation &r = request.user_relations[i];
-        if (r.number == 0 || r.number > kMaxUserRelation) fail(kParameterError, errcode::kLookupUserNumber);
-        const std::size_t code = r.number + kUserCodeBaseForResults;
+        if (r.number == 0 || r.number > kMaxUserNumber) fail(kParameterError, errcode::kLookupUserNumber);
+        const std::size_t code = r.number + kUserCodeBase;
         switch (r.type) {
             case CNET_REL_USER_ASSOCIATIVE: sets.associative.set(code); break;
             case CNET_REL_USER_BROADER: sets.broader.set(code); break;
@@ -197,12 +194,12 @@ void referCall(void **lookup, const DictionaryPlace &place, const CnetBaseWord *
         results->count = static_cast<uint32_t>(items.size());
         return;
     }
-    if (base->length < 1 || base->length > kMaxQueryBytes || base->precision != kExactPrecision) {
+    if (base->length < 1 || base->length > kMaxWordBytes || base->precision != kExactPrecision) {
         fail(kParameterError, errcode::kReferBaseWord);
     }
     const int codepage = dict.header.codepage;
     const std::span<const uint8_t> word(reinterpret_cast<const uint8_t *>(base->word), base->length);
-    if (codepage == kUtf8CodePage && normalizedForm(codepage, word).size() > kMaxNormalizedForResults) {
+    if (codepage == kUtf8CodePage && normalizedForm(codepage, word).size() > kMaxNormalizedBytes) {
         fail(kParameterError, errcode::kReferUtf8Length);
     }
     const RelationSets sets = relationSetsOf(*request);

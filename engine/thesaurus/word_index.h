@@ -44,9 +44,12 @@ private:
     BuildHandle *handle_ = nullptr;
 };
 
+// The precision of an exact match, the only one lookups take.
+inline constexpr uint16_t kExactPrecision = 100;
+
 struct WordQuery {
     std::span<const uint8_t> word;  // code page bytes
-    uint16_t precision = 100;
+    uint16_t precision = kExactPrecision;
     char mask[2] = {0, 0};
 };
 

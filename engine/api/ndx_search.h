@@ -387,12 +387,12 @@ NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);
 extern "C" {
 #endif
 
-typedef struct NDXHitinfo {
+typedef struct NDXHitInfo {
     int32_t start;
     int32_t end;
-} NDXHitinfo;
+} NDXHitInfo;
 
-NDX_STATIC_ASSERT(sizeof(NDXHitinfo) == 8, "NDXHitinfo is 8 bytes");
+NDX_STATIC_ASSERT(sizeof(NDXHitInfo) == 8, "NDXHitInfo is 8 bytes");
 
 /*
  * Maps occnum occurrence records of one document (ascending by position,
@@ -402,7 +402,7 @@ NDX_STATIC_ASSERT(sizeof(NDXHitinfo) == 8, "NDXHitinfo is 8 bytes");
  * positions of the pieces before it.
  */
 NDX_EXPORT void NDXgetHitinfo(const char *docmp, int32_t doclen, int32_t occnum, const NDXOcc *occs,
-                              int32_t startpos, NDXHitinfo *hitinfo, uint8_t codepage, NDXStatus *gsp);
+                              int32_t startpos, NDXHitInfo *hitinfo, uint8_t codepage, NDXStatus *gsp);
 
 #ifdef __cplusplus
 }

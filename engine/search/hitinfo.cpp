@@ -127,7 +127,7 @@ void assignHits(const HitinfoCall &c, const SourceSpans &spans, const std::vecto
     auto charAt = [&](int64_t position) { return counted[static_cast<std::size_t>(position - first)]; };
     for (int32_t i = 0; i < c.occnum; ++i) {
         const NDXOcc &o = c.occs[i];
-        NDXHitinfo &h = c.hitinfo[i];
+        NDXHitInfo &h = c.hitinfo[i];
         h = {kUnset, kUnset};
         const int64_t hit_first = o.position;
         const int64_t hit_last = hit_first + o.length - 1;
@@ -149,7 +149,7 @@ void getHitinfo(const HitinfoCall &c) {
     const std::span<const NDXOcc> occs(c.occs, static_cast<std::size_t>(c.occnum));
     const WordRule rule = unitKindOf(occs);
     if (c.doclen == 0) {
-        std::fill_n(c.hitinfo, c.occnum, NDXHitinfo{kUnset, kUnset});
+        std::fill_n(c.hitinfo, c.occnum, NDXHitInfo{kUnset, kUnset});
         return;
     }
     const std::span<const uint8_t> text(reinterpret_cast<const uint8_t *>(c.docmp), static_cast<std::size_t>(c.doclen));

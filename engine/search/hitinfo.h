@@ -49,7 +49,7 @@ struct HitinfoCall {
     int32_t occnum;
     const NDXOcc *occs;
     int32_t startpos;
-    NDXHitinfo *hitinfo;
+    NDXHitInfo *hitinfo;
     uint8_t codepage;
 };
 

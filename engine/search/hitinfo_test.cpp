@@ -50,10 +50,10 @@ struct Mapped {
 Mapped mapHits(const std::string &text, const std::vector<NDXOcc> &occs, uint8_t codepage, int32_t startpos = 0) {
     Mapped m{};
     std::memset(&m.status, 0x5A, sizeof m.status);
-    std::vector<NDXHitinfo> info(occs.size(), NDXHitinfo{-7, -7});
+    std::vector<NDXHitInfo> info(occs.size(), NDXHitInfo{-7, -7});
     NDXgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(occs.size()), occs.data(),
                   startpos, info.data(), codepage, &m.status);
-    for (const NDXHitinfo &h : info) m.hits.emplace_back(h.start, h.end);
+    for (const NDXHitInfo &h : info) m.hits.emplace_back(h.start, h.end);
     return m;
 }
 
@@ -151,7 +151,7 @@ TEST(Hitinfo, RefusesBadCallsInOrder) {
     for (const FailureCase &c : cases) {
         NDXStatus st;
         std::memset(&st, 0x5A, sizeof st);
-        std::vector<NDXHitinfo> info(c.occs.size());
+        std::vector<NDXHitInfo> info(c.occs.size());
         NDXgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(c.occs.size()),
                       c.null_occs ? nullptr : c.occs.data(), c.startpos, c.null_hitinfo ? nullptr : info.data(),
                       c.codepage, &st);
@@ -162,7 +162,7 @@ TEST(Hitinfo, RefusesBadCallsInOrder) {
 
 TEST(Hitinfo, GuardsCountAndTextAndAcceptsNoRecords) {
     const std::vector<NDXOcc> good = records({{1, 3}});
-    NDXHitinfo info{};
+    NDXHitInfo info{};
     NDXStatus st;
     NDXgetHitinfo("abc", 3, -1, good.data(), 0, &info, kLatin, &st);
     EXPECT_EQ(st.retcode, 2);
@@ -285,12 +285,12 @@ protected:
             if (st.retcode != 0 || n == 0) continue;
             const Document &doc = docs[static_cast<std::size_t>(occ[0].docno)];
             found_docs.insert(occ[0].docno);
-            std::vector<NDXHitinfo> info(static_cast<std::size_t>(n));
+            std::vector<NDXHitInfo> info(static_cast<std::size_t>(n));
             NDXgetHitinfo(doc.text.data(), static_cast<int32_t>(doc.text.size()), n, occ, 0, info.data(), codepage,
                           &st);
             EXPECT_EQ(st.retcode, 0) << st.errcode;
             std::set<int32_t> starts;
-            for (const NDXHitinfo &h : info) {
+            for (const NDXHitInfo &h : info) {
                 const bool inside = h.start >= 0 && h.start <= h.end && h.end <= static_cast<int32_t>(doc.text.size());
                 EXPECT_TRUE(inside) << word << " mapped to [" << h.start << ", " << h.end << ")";
                 if (!inside) continue;

@@ -68,8 +68,8 @@ static size_t char_start_at(int codepage, const char *text, size_t from, size_t 
 }
 
 static int by_start(const void *a, const void *b) {
-    const NDXHitinfo *x = a;
-    const NDXHitinfo *y = b;
+    const NDXHitInfo *x = a;
+    const NDXHitInfo *y = b;
     return (x->start > y->start) - (x->start < y->start);
 }
 
@@ -78,7 +78,7 @@ static int by_start(const void *a, const void *b) {
  * bytes before it and SNIPPET_BYTES in all, cut between characters, every
  * hit inside marked with open and close.
  */
-static void make_snippet(Snippet *s, int codepage, const char *text, size_t len, NDXHitinfo *hits, int32_t n,
+static void make_snippet(Snippet *s, int codepage, const char *text, size_t len, NDXHitInfo *hits, int32_t n,
                          const char *open, const char *close) {
     qsort(hits, (size_t)n, sizeof *hits, by_start);
     int32_t first = 0;
@@ -189,7 +189,7 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
     const int32_t docno = occ[0].docno;
     const char *path = e != NULL ? display_path(e->path) : "";
     Snippet snippet = {0};
-    NDXHitinfo *hits = calloc((size_t)n, sizeof *hits);
+    NDXHitInfo *hits = calloc((size_t)n, sizeof *hits);
     size_t len = 0;
     char *text = e != NULL ? read_file(e->path, &len) : NULL;
     if (hits == NULL) abort();

@@ -2,6 +2,7 @@
 // and a round trip through index building and search over random documents.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <random>
@@ -222,18 +223,21 @@ protected:
             }
             std::string w = words[rng() % words.size()];
             d.word_offsets[w].insert(static_cast<int32_t>(d.text.size()));
-            if (rng() % 4 == 0) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+            if (rng() % 4 == 0 && std::islower(static_cast<unsigned char>(w[0])) != 0) {
+                w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+            }
             d.text += w;
         }
         return d;
     }
 
-    void buildIndex(uint8_t codepage, const std::vector<Document> &docs) {
+    void buildIndex(uint8_t codepage, const std::vector<Document> &docs, uint8_t word_rule = 0) {
         NDXCreateParm parm{};
         parm.index_type = 2;
         parm.codepage = codepage;
         parm.index_purpose = 1;
         parm.disable = 1;  // fold case
+        parm.word_rule = word_rule;
         parm.block_threshold = -1;
         parm.block_size = 0xFFFF;
         void *h = nullptr;
@@ -319,12 +323,17 @@ protected:
         return checked;
     }
 
-    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed) {
-        const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
+    static const std::vector<std::string> &letterWords() {
+        static const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
+        return words;
+    }
+
+    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed,
+                   const std::vector<std::string> &words = letterWords(), uint8_t word_rule = 0) {
         std::mt19937 rng(seed);
         std::vector<Document> docs;
         for (int d = 0; d < 25; ++d) docs.push_back(randomDocument(rng, words, ideographs));
-        buildIndex(codepage, docs);
+        buildIndex(codepage, docs, word_rule);
         if (HasFatalFailure()) return;
         int checked = 0;
         for (const std::string &w : words) {
@@ -340,6 +349,25 @@ protected:
 };
 
 TEST_F(HitinfoRoundTrip, LatinWords) { roundTrip(kLatin, {}, 11); }
+
+// Under separating rule 1 digits belong to words, so the records count
+// positions differently from rule 0 wherever digits stand.
+TEST_F(HitinfoRoundTrip, LettersAndDigitsWords) {
+    roundTrip(kLatin, {}, 13, {"alpha", "r2d2", "42", "b52", "fox", "7up", "river", "x1"}, 1);
+}
+
+TEST_F(HitinfoRoundTrip, LettersAndDigitsWordsInUtf8) {
+    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xc3\x97"}, 41, {"alpha", "r2d2", "42", "b52", "fox", "7up"}, 1);
+}
+
+// The word after two digit words: under rule 0 the digits and the blank
+// between them would take three positions, under rule 1 they take two.
+TEST_F(HitinfoRoundTrip, AWordAfterDigitWordsOfALettersAndDigitsIndex) {
+    const std::vector<Document> docs = {{"1 2 target", {{"target", {4}}}}};
+    buildIndex(kLatin, docs, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(checkWord(kLatin, docs, "target", "target"), 1);
+}
 
 TEST_F(HitinfoRoundTrip, ShiftJisWordsAndGrams) {
     roundTrip(kSjis, {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"}, 23);

@@ -2,7 +2,12 @@
 // and a round trip through index building and search over random documents.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -79,6 +84,12 @@ TEST(Hitinfo, MapsRecordsOntoTheBytesOfTheText) {
         // a position; under rule 1 they are two words and the blank none.
         {"rule 0 counts the blank inside an other run", kLatin, "12 34 ab", {{6, 2, 0}}, {{6, 8}}},
         {"rule 1 makes digits words", kLatin, "12 34 ab", {{5, 2, 1}}, {{6, 8}}},
+        // x 1 2 y: x 1, "1 2" an other run at 2-4, y 5.
+        {"a gram that starts on a blank inside an other run", kLatin, "x 1 2 y", {{3, 2}}, {{3, 5}}},
+        {"a gram that ends on a blank inside an other run", kLatin, "x 1 2 y", {{2, 2}}, {{2, 4}}},
+        {"blanks between an other run and a word take no position", kLatin, "1   ab", {{2, 2}}, {{4, 6}}},
+        {"a long stretch of blanks inside an other run", kLatin, "1" + std::string(300, ' ') + "2",
+         {{152, 1}, {302, 1}}, {{151, 152}, {301, 302}}},
         {"Shift-JIS grams advance two bytes a position", kSjis, "\x93\xfa\x96\x7b\x8c\xea", {{2, 2}}, {{2, 6}}},
         {"Shift-JIS lines join without a blank", kSjis, "\x93\xfa\x96\x7b \n\x8c\xea", {{2, 2}}, {{2, 8}}},
         {"half-width katakana with its sound mark is one position", kSjis, "\xb6\xde\xb1\xb2", {{2, 2}}, {{2, 4}}},
@@ -116,6 +127,34 @@ TEST(Hitinfo, SecondHalfMapsLikeTheWholeDocument) {
     EXPECT_EQ(crossing.hits, (Hits{{0, 5}}));
     // A hit wholly in the first half is not in the second.
     EXPECT_EQ(mapHits(second, records({{1, 5}}), kLatin, first_positions).hits, (Hits{{-1, -1}}));
+}
+
+// The text is read only as far as the records need: with every page after
+// the first lines made unreadable, mapping the hits of the first line still
+// returns (in a child process, which a read there would kill).
+TEST(Hitinfo, ReadsTheTextOnlyAsFarAsItsRecordsNeed) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t readable = 32 * page;
+    const std::size_t size = 64 * page;
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char *text = static_cast<char *>(memory);
+    const std::string line = "lorem ipsum dolor sit amet\n";
+    std::memcpy(text, "fox jumps\n", 10);
+    for (std::size_t at = 10; at < size; at += line.size()) std::memcpy(text + at, line.data(), std::min(line.size(), size - at));
+    ASSERT_EQ(mprotect(text + readable, size - readable, PROT_NONE), 0);
+    const std::vector<NDXOcc> occs = records({{1, 3}, {4, 5}});
+    EXPECT_EXIT(
+        {
+            NDXHitInfo info[2];
+            NDXStatus st;
+            NDXgetHitinfo(text, static_cast<int32_t>(size), 2, occs.data(), 0, info, kLatin, &st);
+            const bool right = st.retcode == 0 && info[0].start == 0 && info[0].end == 3 && info[1].start == 4 &&
+                               info[1].end == 9;
+            std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    munmap(memory, size);
 }
 
 struct FailureCase {
@@ -209,19 +248,32 @@ protected:
         return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
     }
 
-    static Document randomDocument(std::mt19937 &rng, const std::vector<std::string> &words,
-                                   const std::vector<std::string> &ideographs) {
+    // What random documents are made of.
+    struct Corpus {
+        std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
+        std::vector<std::string> ideographs;
+        uint8_t word_rule = 0;
+        int documents = 25;
+        int tokens = 5;               // at least, and up to 40 more
+        unsigned line_break_odds = 1;  // 1 in how many line breaks stays one (else a blank)
+    };
+
+    static Document randomDocument(std::mt19937 &rng, const Corpus &c) {
         static const char *const separators[] = {" ", "  ", "\n", " \n  ", ", ", ". ", "\t", " 42 "};
         Document d;
-        const int tokens = 5 + static_cast<int>(rng() % 40);
+        const int tokens = c.tokens + static_cast<int>(rng() % 40);
         for (int t = 0; t < tokens; ++t) {
-            if (!d.text.empty()) d.text += separators[rng() % std::size(separators)];
-            if (!ideographs.empty() && rng() % 3 == 0) {
+            if (!d.text.empty()) {
+                const char *separator = separators[rng() % std::size(separators)];
+                const bool line_break = std::strchr(separator, '\n') != nullptr;
+                d.text += line_break && c.line_break_odds > 1 && rng() % c.line_break_odds != 0 ? " " : separator;
+            }
+            if (!c.ideographs.empty() && rng() % 3 == 0) {
                 const int n = 1 + static_cast<int>(rng() % 4);
-                for (int i = 0; i < n; ++i) d.text += ideographs[rng() % ideographs.size()];
+                for (int i = 0; i < n; ++i) d.text += c.ideographs[rng() % c.ideographs.size()];
                 continue;
             }
-            std::string w = words[rng() % words.size()];
+            std::string w = c.words[rng() % c.words.size()];
             d.word_offsets[w].insert(static_cast<int32_t>(d.text.size()));
             if (rng() % 4 == 0 && std::islower(static_cast<unsigned char>(w[0])) != 0) {
                 w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
@@ -323,26 +375,29 @@ protected:
         return checked;
     }
 
-    static const std::vector<std::string> &letterWords() {
-        static const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
-        return words;
+    static Corpus longDocuments(std::vector<std::string> ideographs) {
+        Corpus c;
+        c.ideographs = std::move(ideographs);
+        c.documents = 5;
+        c.tokens = 8000;
+        c.line_break_odds = 500;
+        return c;
     }
 
-    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed,
-                   const std::vector<std::string> &words = letterWords(), uint8_t word_rule = 0) {
+    void roundTrip(uint8_t codepage, const Corpus &c, unsigned seed) {
         std::mt19937 rng(seed);
         std::vector<Document> docs;
-        for (int d = 0; d < 25; ++d) docs.push_back(randomDocument(rng, words, ideographs));
-        buildIndex(codepage, docs, word_rule);
+        for (int d = 0; d < c.documents; ++d) docs.push_back(randomDocument(rng, c));
+        buildIndex(codepage, docs, c.word_rule);
         if (HasFatalFailure()) return;
         int checked = 0;
-        for (const std::string &w : words) {
+        for (const std::string &w : c.words) {
             checked += checkWord(codepage, docs, w, w);
         }
-        for (std::size_t i = 0; i + 1 < ideographs.size(); ++i) {
-            const std::string pair = ideographs[i] + ideographs[i + 1];
+        for (std::size_t i = 0; i + 1 < c.ideographs.size(); ++i) {
+            const std::string pair = c.ideographs[i] + c.ideographs[i + 1];
             checked += checkWord(codepage, docs, pair, pair);
-            checked += checkWord(codepage, docs, ideographs[i], ideographs[i]);
+            checked += checkWord(codepage, docs, c.ideographs[i], c.ideographs[i]);
         }
         EXPECT_GT(checked, 100) << "too few occurrences to say anything";
     }
@@ -353,11 +408,18 @@ TEST_F(HitinfoRoundTrip, LatinWords) { roundTrip(kLatin, {}, 11); }
 // Under separating rule 1 digits belong to words, so the records count
 // positions differently from rule 0 wherever digits stand.
 TEST_F(HitinfoRoundTrip, LettersAndDigitsWords) {
-    roundTrip(kLatin, {}, 13, {"alpha", "r2d2", "42", "b52", "fox", "7up", "river", "x1"}, 1);
+    Corpus c;
+    c.words = {"alpha", "r2d2", "42", "b52", "fox", "7up", "river", "x1"};
+    c.word_rule = 1;
+    roundTrip(kLatin, c, 13);
 }
 
 TEST_F(HitinfoRoundTrip, LettersAndDigitsWordsInUtf8) {
-    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xc3\x97"}, 41, {"alpha", "r2d2", "42", "b52", "fox", "7up"}, 1);
+    Corpus c;
+    c.words = {"alpha", "r2d2", "42", "b52", "fox", "7up"};
+    c.ideographs = {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xc3\x97"};
+    c.word_rule = 1;
+    roundTrip(kUtf8, c, 41);
 }
 
 // The word after two digit words: under rule 0 the digits and the blank
@@ -370,11 +432,23 @@ TEST_F(HitinfoRoundTrip, AWordAfterDigitWordsOfALettersAndDigitsIndex) {
 }
 
 TEST_F(HitinfoRoundTrip, ShiftJisWordsAndGrams) {
-    roundTrip(kSjis, {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"}, 23);
+    Corpus c;
+    c.ideographs = {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"};
+    roundTrip(kSjis, c, 23);
 }
 
 TEST_F(HitinfoRoundTrip, Utf8WordsAndGrams) {
-    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"}, 37);
+    Corpus c;
+    c.ideographs = {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"};
+    roundTrip(kUtf8, c, 37);
+}
+
+// Documents of tens of kilobytes, mostly on long lines: the text is
+// normalized in many pieces, and hits fall on every side of their cuts.
+TEST_F(HitinfoRoundTrip, LongDocumentsInLatin) { roundTrip(kLatin, longDocuments({}), 17); }
+
+TEST_F(HitinfoRoundTrip, LongDocumentsInShiftJis) {
+    roundTrip(kSjis, longDocuments({"\x93\xfa", "\x96\x7b", "\xb6\xde", "\xb1"}), 19);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "frame/status.h"
@@ -50,15 +51,41 @@ void checkCall(const HitinfoCall &c) {
     }
 }
 
+// Records by one of their positions (where they start, or where they end),
+// ascending, walked once as the positions of the text ascend.
+class PositionQueue {
+public:
+    void add(int64_t position, std::size_t record) { entries_.emplace_back(position, record); }
+    void sort() { std::sort(entries_.begin(), entries_.end()); }
+    bool done() const { return next_ == entries_.size(); }
+    std::size_t next() const { return next_; }
+
+    // Calls f with every record at position and passes those before it.
+    template <class F>
+    void take(int64_t position, F f) {
+        for (; next_ < entries_.size() && entries_[next_].first <= position; ++next_) {
+            if (entries_[next_].first == position) f(entries_[next_].second);
+        }
+    }
+
+    // Whether a record waits at position, looking from peek on (peek moves
+    // ahead; positions asked for ascend).
+    bool waitsAt(int64_t position, std::size_t &peek) const {
+        while (peek < entries_.size() && entries_[peek].first < position) ++peek;
+        return peek < entries_.size() && entries_[peek].first == position;
+    }
+
+private:
+    std::vector<std::pair<int64_t, std::size_t>> entries_;
+    std::size_t next_ = 0;
+};
+
 // Places the records on the characters of the normalized text as they come,
 // counting positions as document intake does: every character of a run takes
 // one, blanks between runs take none. Which blanks lie inside a run is known
 // only at the next character that is no blank: they are inside an other run
 // when characters of other runs stand on both sides. Until then they are
-// held, the ones a record asks for with their source bytes.
-//
-// Starts are placed in the records' order; ends in the order of the records'
-// last positions, kept as an index list.
+// held, the ones a record starts or ends at with their source bytes.
 class HitPlacer {
 public:
     HitPlacer(const HitinfoCall &c, WordRule rule, std::size_t width)
@@ -69,10 +96,12 @@ public:
           position_(static_cast<int64_t>(c.startpos) + 1) {
         std::fill(hits_.begin(), hits_.end(), NDXHitInfo{kUnset, kUnset});
         for (std::size_t i = 0; i < occs_.size(); ++i) {
-            if (occs_[i].length > 0) by_last_.push_back(i);
+            const NDXOcc &o = occs_[i];
+            starts_.add(o.position, i);
+            if (o.length > 0) ends_.add(static_cast<int64_t>(o.position) + o.length - 1, i);
         }
-        std::stable_sort(by_last_.begin(), by_last_.end(),
-                         [this](std::size_t a, std::size_t b) { return lastOf(a) < lastOf(b); });
+        starts_.sort();
+        ends_.sort();
     }
 
     // Takes a piece of the text; false once every record is placed.
@@ -90,7 +119,7 @@ public:
             place(position_++, piece.sources[k]);
             after_other_ = !word;
         }
-        return !placed();
+        return !(starts_.done() && ends_.done());
     }
 
     // Closes the hits that cross the start or the end of the text.
@@ -107,46 +136,29 @@ private:
         SourceSpan source;
     };
 
-    int64_t lastOf(std::size_t i) const { return static_cast<int64_t>(occs_[i].position) + occs_[i].length - 1; }
-
-    bool placed() const { return next_start_ == occs_.size() && next_end_ == by_last_.size(); }
-
     // The character at position takes the starts of the records that begin
     // there and the ends of those that end there; records that begin or end
-    // before it are passed (they lie before the text).
+    // before it lie before the text.
     void place(int64_t position, const SourceSpan &source) {
-        while (next_start_ < occs_.size() && occs_[next_start_].position <= position) {
-            if (occs_[next_start_].position == position) {
-                NDXHitInfo &h = hits_[next_start_];
-                h.start = static_cast<int32_t>(source.begin);
-                if (occs_[next_start_].length == 0) h.end = h.start;
-            }
-            ++next_start_;
-        }
-        while (next_end_ < by_last_.size() && lastOf(by_last_[next_end_]) <= position) {
-            if (lastOf(by_last_[next_end_]) == position) hits_[by_last_[next_end_]].end = static_cast<int32_t>(source.end);
-            ++next_end_;
-        }
+        const auto begin = static_cast<int32_t>(source.begin);
+        starts_.take(position, [&](std::size_t i) {
+            hits_[i].start = begin;
+            if (occs_[i].length == 0) hits_[i].end = begin;
+        });
+        ends_.take(position, [&](std::size_t i) { hits_[i].end = static_cast<int32_t>(source.end); });
     }
 
-    // A blank after a character of an other run: its position if characters
-    // of other runs follow it too.
+    // A blank after a character of an other run: it takes a position if
+    // characters of other runs follow it too.
     void hold(const SourceSpan &source) {
         if (held_count_ == 0) {
-            peek_start_ = next_start_;
-            peek_end_ = next_end_;
+            peek_start_ = starts_.next();
+            peek_end_ = ends_.next();
         }
         const int64_t position = position_ + held_count_++;
-        if (wanted(position)) held_.push_back({position, source});
-    }
-
-    // Whether a record starts or ends at position; positions only ascend
-    // while blanks are held.
-    bool wanted(int64_t position) {
-        while (peek_start_ < occs_.size() && occs_[peek_start_].position < position) ++peek_start_;
-        while (peek_end_ < by_last_.size() && lastOf(by_last_[peek_end_]) < position) ++peek_end_;
-        return (peek_start_ < occs_.size() && occs_[peek_start_].position == position) ||
-               (peek_end_ < by_last_.size() && lastOf(by_last_[peek_end_]) == position);
+        if (starts_.waitsAt(position, peek_start_) || ends_.waitsAt(position, peek_end_)) {
+            held_.push_back({position, source});
+        }
     }
 
     // The held blanks lie inside an other run: they take their positions.
@@ -159,13 +171,12 @@ private:
     const std::span<NDXHitInfo> hits_;
     const WordRule rule_;
     const std::size_t width_;
-    std::vector<std::size_t> by_last_;  // records of a length > 0 by last position
-    int64_t position_;                  // of the next character counted
-    bool after_other_ = false;          // the last character that is no blank belongs to an other run
-    int64_t held_count_ = 0;            // blanks held
-    std::vector<HeldBlank> held_;       // the held blanks a record asks for
-    std::size_t next_start_ = 0;
-    std::size_t next_end_ = 0;
+    PositionQueue starts_;
+    PositionQueue ends_;           // records of a length > 0, by their last position
+    int64_t position_;             // of the next character counted
+    bool after_other_ = false;     // the last character that is no blank belongs to an other run
+    int64_t held_count_ = 0;       // blanks held
+    std::vector<HeldBlank> held_;  // the held blanks a record starts or ends at
     std::size_t peek_start_ = 0;
     std::size_t peek_end_ = 0;
 };

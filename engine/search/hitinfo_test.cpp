@@ -141,7 +141,9 @@ TEST(Hitinfo, ReadsTheTextOnlyAsFarAsItsRecordsNeed) {
     char *text = static_cast<char *>(memory);
     const std::string line = "lorem ipsum dolor sit amet\n";
     std::memcpy(text, "fox jumps\n", 10);
-    for (std::size_t at = 10; at < size; at += line.size()) std::memcpy(text + at, line.data(), std::min(line.size(), size - at));
+    for (std::size_t at = 10; at < size; at += line.size()) {
+        std::memcpy(text + at, line.data(), std::min(line.size(), size - at));
+    }
     ASSERT_EQ(mprotect(text + readable, size - readable, PROT_NONE), 0);
     const std::vector<NDXOcc> occs = records({{1, 3}, {4, 5}});
     EXPECT_EXIT(

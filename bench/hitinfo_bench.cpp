@@ -4,6 +4,8 @@
 // occurrence records, the first at the start). One iteration is one
 // NDXgetHitinfo call:
 // - whole: every record, so the whole text is walked;
+// - whole_one_line: the same text with blanks for line breaks (the same
+//   positions), so the text is normalized in pieces of a line;
 // - snippet: the records a snippet of the first hit can show (what
 //   `ndx search` maps without --json), here the first one.
 // Reported besides the time: peak_heap, the largest number of heap bytes
@@ -97,7 +99,7 @@ struct Document {
 
 // Positions as intake counts them: a word takes its letters, a full stop
 // one, blanks and line breaks between words none.
-Document generatedDocument() {
+Document generatedDocument(bool one_line) {
     std::mt19937 rng(4711);
     std::uniform_int_distribution<int> pick(0, kVocabulary - 1);
     Document d;
@@ -122,18 +124,19 @@ Document generatedDocument() {
             d.text += '.';
             ++position;
         }
-        d.text += i % kWordsPerLine == kWordsPerLine - 1 ? '\n' : ' ';
+        d.text += !one_line && i % kWordsPerLine == kWordsPerLine - 1 ? '\n' : ' ';
     }
     return d;
 }
 
-const Document &document() {
-    static const Document d = generatedDocument();
-    return d;
+const Document &document(bool one_line) {
+    static const Document lines = generatedDocument(false);
+    static const Document line = generatedDocument(true);
+    return one_line ? line : lines;
 }
 
-void Hitinfo(benchmark::State &state, bool snippet) {
-    const Document &d = document();
+void Hitinfo(benchmark::State &state, bool snippet, bool one_line) {
+    const Document &d = document(one_line);
     std::vector<NDXOcc> occs = d.targets;
     if (snippet) {
         const auto beyond = std::find_if(occs.begin(), occs.end(), [&](const NDXOcc &o) {
@@ -161,8 +164,9 @@ void Hitinfo(benchmark::State &state, bool snippet) {
     if (!snippet) state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
 }
 
-BENCHMARK_CAPTURE(Hitinfo, whole, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Hitinfo, snippet, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Hitinfo, whole, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Hitinfo, whole_one_line, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Hitinfo, snippet, true, false)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -143,7 +143,7 @@ private:
         consumed_ = 0;
         if (s.empty()) return true;
         if (map_ != nullptr) map_->reachBelow(s.begin, out_.length);
-        if (out_.length > 0) joinLinesOfPieces(s);
+        if (out_.length > 0) joinWithPreviousLine(s);
         NextSegment next;
         if (following != nullptr && !following->empty()) {
             next.begin = document_.data() + following->begin;
@@ -175,7 +175,7 @@ private:
 
     // Joins the lines; in pieces, a joined blank gets the bytes between the
     // lines as its source.
-    void joinLinesOfPieces(const Segment &s) {
+    void joinWithPreviousLine(const Segment &s) {
         if (pieces_ == nullptr) {
             joinLines(s);
             return;

@@ -13,7 +13,7 @@ std::string indexed(const char *name, int32_t index) { return std::string(name) 
 }  // namespace
 
 extern "C" NDX_EXPORT void NDXgetHitinfo(const char *docmp, int32_t doclen, int32_t occnum, const NDXOcc *occs,
-                                         int32_t startpos, NDXHitinfo *hitinfo, uint8_t codepage, NDXStatus *gsp) {
+                                         int32_t startpos, NDXHitInfo *hitinfo, uint8_t codepage, NDXStatus *gsp) {
     ndx::EntryFrame frame("NDXgetHitinfo", gsp, ndx::TraceSwitch::kRefresh);
     ndx::trace::pointer("docmp", docmp);
     if (docmp != nullptr && doclen > 0) ndx::trace::bytes("docmp", docmp, static_cast<std::size_t>(doclen));

@@ -393,22 +393,26 @@ NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp);
 extern "C" {
 #endif
 
-typedef struct NDXHitinfo {
+typedef struct NDXHitInfo {
     int32_t start;
     int32_t end;
-} NDXHitinfo;
+} NDXHitInfo;
 
-NDX_STATIC_ASSERT(sizeof(NDXHitinfo) == 8, "NDXHitinfo is 8 bytes");
+NDX_STATIC_ASSERT(sizeof(NDXHitInfo) == 8, "NDXHitInfo is 8 bytes");
 
 /*
  * Maps occnum occurrence records of one document (ascending by position,
  * then length) onto docmp, doclen bytes in code page codepage, counting
  * positions as index building did. startpos is the position that precedes
  * docmp's first character: 0 for a whole document, or the number of
- * positions of the pieces before it.
+ * positions of the pieces before it. The text is read once, a piece at a
+ * time and only as far as the records need: the memory taken grows with
+ * occnum, not with doclen (in code pages 3, 13 and 34, which join Hangul
+ * across blanks, a line's stretch of one-character tokens between blanks
+ * is read whole).
  */
 NDX_EXPORT void NDXgetHitinfo(const char *docmp, int32_t doclen, int32_t occnum, const NDXOcc *occs,
-                              int32_t startpos, NDXHitinfo *hitinfo, uint8_t codepage, NDXStatus *gsp);
+                              int32_t startpos, NDXHitInfo *hitinfo, uint8_t codepage, NDXStatus *gsp);
 
 #ifdef __cplusplus
 }

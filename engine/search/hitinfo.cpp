@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "frame/status.h"
@@ -10,8 +11,6 @@
 #include "text/document.h"
 #include "text/normalize.h"
 #include "text/page_ascii.h"
-#include "text/page_routines.h"
-#include "text/position_map.h"
 #include "text/separation.h"
 
 namespace ndx {
@@ -52,116 +51,150 @@ void checkCall(const HitinfoCall &c) {
     }
 }
 
-// The byte offsets where the source characters start, as the page's
-// classifier steps through each line; the line feed is a character of its
-// own (document normalization splits there).
-std::vector<std::size_t> sourceCharStarts(int codepage, std::span<const uint8_t> text, uint8_t line_feed) {
-    std::vector<std::size_t> starts;
-    bool dbcs = false;
-    std::size_t line = 0;
-    while (line < text.size()) {
-        const void *lf = std::memchr(text.data() + line, line_feed, text.size() - line);
-        const std::size_t line_end =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t *>(lf) - text.data()) : text.size();
-        const std::span<const uint8_t> bytes = text.subspan(line, line_end - line);
-        for (std::size_t pos = 0; pos < bytes.size();) {
-            starts.push_back(line + pos);
-            const CharClass c = classifyChar(codepage, bytes, pos, true, &dbcs);
-            pos += c.length > 0 ? c.length : 1;
-        }
-        if (line_end < text.size()) starts.push_back(line_end);
-        line = line_end + 1;
-    }
-    return starts;
-}
+// Records by one of their positions (where they start, or where they end),
+// ascending, walked once as the positions of the text ascend.
+class PositionQueue {
+public:
+    void add(int64_t position, std::size_t record) { entries_.emplace_back(position, record); }
+    void sort() { std::sort(entries_.begin(), entries_.end()); }
+    bool done() const { return next_ == entries_.size(); }
+    std::size_t next() const { return next_; }
 
-// The source bytes [start, end) of every normalized character.
-struct SourceSpans {
-    std::vector<int32_t> start;
-    std::vector<int32_t> end;
+    // Calls f with every record at position and passes those before it.
+    template <class F>
+    void take(int64_t position, F f) {
+        for (; next_ < entries_.size() && entries_[next_].first <= position; ++next_) {
+            if (entries_[next_].first == position) f(entries_[next_].second);
+        }
+    }
+
+    // Whether a record waits at position, looking from peek on (peek moves
+    // ahead; positions asked for ascend).
+    bool waitsAt(int64_t position, std::size_t &peek) const {
+        while (peek < entries_.size() && entries_[peek].first < position) ++peek;
+        return peek < entries_.size() && entries_[peek].first == position;
+    }
+
+private:
+    std::vector<std::pair<int64_t, std::size_t>> entries_;
+    std::size_t next_ = 0;
 };
 
-// Gives each normalized character the source character that the map put
-// there last (the ones before it produced nothing: trimmed blanks, shift
-// bytes, a blank dropped by Hangul joining), then fills the characters
-// without a source from their neighbours.
-SourceSpans sourceSpans(const PositionMap &map, const std::vector<std::size_t> &starts, std::size_t chars,
-                        std::size_t width, std::size_t doclen) {
-    SourceSpans s{std::vector<int32_t>(chars, kUnset), std::vector<int32_t>(chars, kUnset)};
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t k = map.output(0, i) / width;
-        if (k >= chars) break;
-        s.start[k] = static_cast<int32_t>(starts[i]);
-        s.end[k] = static_cast<int32_t>(i + 1 < starts.size() ? starts[i + 1] : doclen);
-    }
-    int32_t next_start = static_cast<int32_t>(doclen);
-    for (std::size_t k = chars; k-- > 0;) {
-        if (s.start[k] == kUnset) s.start[k] = next_start;
-        next_start = s.start[k];
-    }
-    int32_t previous_end = 0;
-    for (std::size_t k = 0; k < chars; ++k) {
-        if (s.end[k] == kUnset) s.end[k] = previous_end;
-        previous_end = s.end[k];
-    }
-    return s;
-}
-
-// The normalized characters that take positions, in position order: every
-// character of every run, as index building counts them.
-std::vector<std::size_t> countedChars(std::span<const uint8_t> normalized, std::size_t width, WordRule rule) {
-    std::vector<std::size_t> counted;
-    RunSeparator runs(normalized, width, rule);
-    Run run{};
-    while (runs.next(run)) {
-        for (std::size_t at = run.begin; at < run.end; at += width) counted.push_back(at / width);
-    }
-    return counted;
-}
-
-// Sets the entries of the records from the positions of the text, then
-// closes hits that cross the start or the end of the text.
-void assignHits(const HitinfoCall &c, const SourceSpans &spans, const std::vector<std::size_t> &counted) {
-    const int64_t first = static_cast<int64_t>(c.startpos) + 1;
-    const int64_t last = first + static_cast<int64_t>(counted.size()) - 1;
-    auto charAt = [&](int64_t position) { return counted[static_cast<std::size_t>(position - first)]; };
-    for (int32_t i = 0; i < c.occnum; ++i) {
-        const NDXOcc &o = c.occs[i];
-        NDXHitinfo &h = c.hitinfo[i];
-        h = {kUnset, kUnset};
-        const int64_t hit_first = o.position;
-        const int64_t hit_last = hit_first + o.length - 1;
-        if (hit_first >= first && hit_first <= last) {
-            h.start = spans.start[charAt(hit_first)];
-            if (o.length == 0) h.end = h.start;
+// Places the records on the characters of the normalized text as they come,
+// counting positions as document intake does: every character of a run takes
+// one, blanks between runs take none. Which blanks lie inside a run is known
+// only at the next character that is no blank: they are inside an other run
+// when characters of other runs stand on both sides. Until then they are
+// held, the ones a record starts or ends at with their source bytes.
+class HitPlacer {
+public:
+    HitPlacer(const HitinfoCall &c, WordRule rule, std::size_t width)
+        : occs_(c.occs, static_cast<std::size_t>(c.occnum)),
+          hits_(c.hitinfo, static_cast<std::size_t>(c.occnum)),
+          rule_(rule),
+          width_(width),
+          position_(static_cast<int64_t>(c.startpos) + 1) {
+        std::fill(hits_.begin(), hits_.end(), NDXHitInfo{kUnset, kUnset});
+        for (std::size_t i = 0; i < occs_.size(); ++i) {
+            const NDXOcc &o = occs_[i];
+            starts_.add(o.position, i);
+            if (o.length > 0) ends_.add(static_cast<int64_t>(o.position) + o.length - 1, i);
         }
-        if (o.length > 0 && hit_last >= first && hit_last <= last) h.end = spans.end[charAt(hit_last)];
-        if (h.start != kUnset && h.end == kUnset) h.end = c.doclen;
-        if (h.end != kUnset && h.start == kUnset) h.start = 0;
+        starts_.sort();
+        ends_.sort();
     }
-}
+
+    // Takes a piece of the text; false once every record is placed.
+    bool take(const NormalizedPiece &piece) {
+        for (std::size_t k = 0; k < piece.sources.size(); ++k) {
+            const uint8_t *ch = piece.text.data() + k * width_;
+            if (isNormalizedBlank(ch, width_)) {
+                if (after_other_) hold(piece.sources[k]);
+                continue;
+            }
+            const bool word = isWordChar(ch, width_, rule_);
+            if (!word) countHeld();
+            held_count_ = 0;
+            held_.clear();
+            place(position_++, piece.sources[k]);
+            after_other_ = !word;
+        }
+        return !(starts_.done() && ends_.done());
+    }
+
+    // Closes the hits that cross the start or the end of the text.
+    void finish(int32_t doclen) {
+        for (NDXHitInfo &h : hits_) {
+            if (h.start != kUnset && h.end == kUnset) h.end = doclen;
+            if (h.end != kUnset && h.start == kUnset) h.start = 0;
+        }
+    }
+
+private:
+    struct HeldBlank {
+        int64_t position;
+        SourceSpan source;
+    };
+
+    // The character at position takes the starts of the records that begin
+    // there and the ends of those that end there; records that begin or end
+    // before it lie before the text.
+    void place(int64_t position, const SourceSpan &source) {
+        const auto begin = static_cast<int32_t>(source.begin);
+        starts_.take(position, [&](std::size_t i) {
+            hits_[i].start = begin;
+            if (occs_[i].length == 0) hits_[i].end = begin;
+        });
+        ends_.take(position, [&](std::size_t i) { hits_[i].end = static_cast<int32_t>(source.end); });
+    }
+
+    // A blank after a character of an other run: it takes a position if
+    // characters of other runs follow it too.
+    void hold(const SourceSpan &source) {
+        if (held_count_ == 0) {
+            peek_start_ = starts_.next();
+            peek_end_ = ends_.next();
+        }
+        const int64_t position = position_ + held_count_++;
+        if (starts_.waitsAt(position, peek_start_) || ends_.waitsAt(position, peek_end_)) {
+            held_.push_back({position, source});
+        }
+    }
+
+    // The held blanks lie inside an other run: they take their positions.
+    void countHeld() {
+        for (const HeldBlank &b : held_) place(b.position, b.source);
+        position_ += held_count_;
+    }
+
+    const std::span<const NDXOcc> occs_;
+    const std::span<NDXHitInfo> hits_;
+    const WordRule rule_;
+    const std::size_t width_;
+    PositionQueue starts_;
+    PositionQueue ends_;           // records of a length > 0, by their last position
+    int64_t position_;             // of the next character counted
+    bool after_other_ = false;     // the last character that is no blank belongs to an other run
+    int64_t held_count_ = 0;       // blanks held
+    std::vector<HeldBlank> held_;  // the held blanks a record starts or ends at
+    std::size_t peek_start_ = 0;
+    std::size_t peek_end_ = 0;
+};
 
 }  // namespace
 
 void getHitinfo(const HitinfoCall &c) {
     if (c.occnum == 0) return;
     checkCall(c);
-    const std::span<const NDXOcc> occs(c.occs, static_cast<std::size_t>(c.occnum));
-    const WordRule rule = unitKindOf(occs);
-    if (c.doclen == 0) {
-        std::fill_n(c.hitinfo, c.occnum, NDXHitinfo{kUnset, kUnset});
-        return;
+    const WordRule rule = unitKindOf(std::span<const NDXOcc>(c.occs, static_cast<std::size_t>(c.occnum)));
+    HitPlacer placer(c, rule, charWidth(c.codepage));
+    if (c.doclen > 0) {
+        const std::span<const uint8_t> text(reinterpret_cast<const uint8_t *>(c.docmp),
+                                            static_cast<std::size_t>(c.doclen));
+        normalizeDocumentInPieces(c.codepage, text, normalize_flag::kWordType1, textDescriptor(c.codepage),
+                                  [&placer](const NormalizedPiece &piece) { return placer.take(piece); });
     }
-    const std::span<const uint8_t> text(reinterpret_cast<const uint8_t *>(c.docmp), static_cast<std::size_t>(c.doclen));
-    const TextDescriptor descriptor = textDescriptor(c.codepage);
-    const std::vector<std::size_t> starts = sourceCharStarts(c.codepage, text, descriptor.line_feed);
-    PositionMap map(starts);
-    std::vector<uint8_t> normalized;
-    normalized.resize(
-        normalizeDocument(c.codepage, text, normalize_flag::kWordType1, descriptor, normalized, &map));
-    const std::size_t width = charWidth(c.codepage);
-    const SourceSpans spans = sourceSpans(map, starts, normalized.size() / width, width, text.size());
-    assignHits(c, spans, countedChars(normalized, width, rule));
+    placer.finish(c.doclen);
 }
 
 }  // namespace ndx

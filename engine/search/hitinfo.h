@@ -3,14 +3,13 @@
 //
 // Positions are counted exactly as document intake counts them, with the
 // text layer's own routines: the text is normalized as a document (lines
-// split at the line feed, trimmed and joined), separated into runs with the
-// records' unit kind as separating rule, and every normalized character of
-// a run takes one position, the first being startpos + 1; blanks between
-// runs take none. A position map over the source characters (their starts
-// found by the page's classifier) tells which source bytes each normalized
-// character came from. A character that no source byte produced (the blank
-// joined in between two lines) starts where the next source character
-// starts and ends where the previous one ends.
+// split at the line feed, trimmed and joined) piece by piece, every
+// normalized character with the source bytes it came from, and the runs are
+// told apart with the records' unit kind as separating rule: every
+// character of a run takes one position, the first being startpos + 1;
+// blanks between runs take none. One pass over the text, in memory that
+// grows with the number of records, not with the text; it ends as soon as
+// every record is placed.
 //
 // Checks, in order (the count 0 returns before any of them):
 // | check                                         | retcode | errcode |
@@ -49,7 +48,7 @@ struct HitinfoCall {
     int32_t occnum;
     const NDXOcc *occs;
     int32_t startpos;
-    NDXHitinfo *hitinfo;
+    NDXHitInfo *hitinfo;
     uint8_t codepage;
 };
 

@@ -2,6 +2,12 @@
 // and a round trip through index building and search over random documents.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -50,10 +56,10 @@ struct Mapped {
 Mapped mapHits(const std::string &text, const std::vector<NDXOcc> &occs, uint8_t codepage, int32_t startpos = 0) {
     Mapped m{};
     std::memset(&m.status, 0x5A, sizeof m.status);
-    std::vector<NDXHitinfo> info(occs.size(), NDXHitinfo{-7, -7});
+    std::vector<NDXHitInfo> info(occs.size(), NDXHitInfo{-7, -7});
     NDXgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(occs.size()), occs.data(),
                   startpos, info.data(), codepage, &m.status);
-    for (const NDXHitinfo &h : info) m.hits.emplace_back(h.start, h.end);
+    for (const NDXHitInfo &h : info) m.hits.emplace_back(h.start, h.end);
     return m;
 }
 
@@ -78,6 +84,12 @@ TEST(Hitinfo, MapsRecordsOntoTheBytesOfTheText) {
         // a position; under rule 1 they are two words and the blank none.
         {"rule 0 counts the blank inside an other run", kLatin, "12 34 ab", {{6, 2, 0}}, {{6, 8}}},
         {"rule 1 makes digits words", kLatin, "12 34 ab", {{5, 2, 1}}, {{6, 8}}},
+        // x 1 2 y: x 1, "1 2" an other run at 2-4, y 5.
+        {"a gram that starts on a blank inside an other run", kLatin, "x 1 2 y", {{3, 2}}, {{3, 5}}},
+        {"a gram that ends on a blank inside an other run", kLatin, "x 1 2 y", {{2, 2}}, {{2, 4}}},
+        {"blanks between an other run and a word take no position", kLatin, "1   ab", {{2, 2}}, {{4, 6}}},
+        {"a long stretch of blanks inside an other run", kLatin, "1" + std::string(300, ' ') + "2",
+         {{152, 1}, {302, 1}}, {{151, 152}, {301, 302}}},
         {"Shift-JIS grams advance two bytes a position", kSjis, "\x93\xfa\x96\x7b\x8c\xea", {{2, 2}}, {{2, 6}}},
         {"Shift-JIS lines join without a blank", kSjis, "\x93\xfa\x96\x7b \n\x8c\xea", {{2, 2}}, {{2, 8}}},
         {"half-width katakana with its sound mark is one position", kSjis, "\xb6\xde\xb1\xb2", {{2, 2}}, {{2, 4}}},
@@ -117,6 +129,36 @@ TEST(Hitinfo, SecondHalfMapsLikeTheWholeDocument) {
     EXPECT_EQ(mapHits(second, records({{1, 5}}), kLatin, first_positions).hits, (Hits{{-1, -1}}));
 }
 
+// The text is read only as far as the records need: with every page after
+// the first lines made unreadable, mapping the hits of the first line still
+// returns (in a child process, which a read there would kill).
+TEST(Hitinfo, ReadsTheTextOnlyAsFarAsItsRecordsNeed) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t readable = 32 * page;
+    const std::size_t size = 64 * page;
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char *text = static_cast<char *>(memory);
+    const std::string line = "lorem ipsum dolor sit amet\n";
+    std::memcpy(text, "fox jumps\n", 10);
+    for (std::size_t at = 10; at < size; at += line.size()) {
+        std::memcpy(text + at, line.data(), std::min(line.size(), size - at));
+    }
+    ASSERT_EQ(mprotect(text + readable, size - readable, PROT_NONE), 0);
+    const std::vector<NDXOcc> occs = records({{1, 3}, {4, 5}});
+    EXPECT_EXIT(
+        {
+            NDXHitInfo info[2];
+            NDXStatus st;
+            NDXgetHitinfo(text, static_cast<int32_t>(size), 2, occs.data(), 0, info, kLatin, &st);
+            const bool right = st.retcode == 0 && info[0].start == 0 && info[0].end == 3 && info[1].start == 4 &&
+                               info[1].end == 9;
+            std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    munmap(memory, size);
+}
+
 struct FailureCase {
     const char *name;
     std::vector<NDXOcc> occs;
@@ -151,7 +193,7 @@ TEST(Hitinfo, RefusesBadCallsInOrder) {
     for (const FailureCase &c : cases) {
         NDXStatus st;
         std::memset(&st, 0x5A, sizeof st);
-        std::vector<NDXHitinfo> info(c.occs.size());
+        std::vector<NDXHitInfo> info(c.occs.size());
         NDXgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(c.occs.size()),
                       c.null_occs ? nullptr : c.occs.data(), c.startpos, c.null_hitinfo ? nullptr : info.data(),
                       c.codepage, &st);
@@ -162,7 +204,7 @@ TEST(Hitinfo, RefusesBadCallsInOrder) {
 
 TEST(Hitinfo, GuardsCountAndTextAndAcceptsNoRecords) {
     const std::vector<NDXOcc> good = records({{1, 3}});
-    NDXHitinfo info{};
+    NDXHitInfo info{};
     NDXStatus st;
     NDXgetHitinfo("abc", 3, -1, good.data(), 0, &info, kLatin, &st);
     EXPECT_EQ(st.retcode, 2);
@@ -208,32 +250,48 @@ protected:
         return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
     }
 
-    static Document randomDocument(std::mt19937 &rng, const std::vector<std::string> &words,
-                                   const std::vector<std::string> &ideographs) {
+    // What random documents are made of.
+    struct Corpus {
+        std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
+        std::vector<std::string> ideographs;
+        uint8_t word_rule = 0;
+        int documents = 25;
+        int tokens = 5;               // at least, and up to 40 more
+        unsigned line_break_odds = 1;  // 1 in how many line breaks stays one (else a blank)
+    };
+
+    static Document randomDocument(std::mt19937 &rng, const Corpus &c) {
         static const char *const separators[] = {" ", "  ", "\n", " \n  ", ", ", ". ", "\t", " 42 "};
         Document d;
-        const int tokens = 5 + static_cast<int>(rng() % 40);
+        const int tokens = c.tokens + static_cast<int>(rng() % 40);
         for (int t = 0; t < tokens; ++t) {
-            if (!d.text.empty()) d.text += separators[rng() % std::size(separators)];
-            if (!ideographs.empty() && rng() % 3 == 0) {
+            if (!d.text.empty()) {
+                const char *separator = separators[rng() % std::size(separators)];
+                const bool line_break = std::strchr(separator, '\n') != nullptr;
+                d.text += line_break && c.line_break_odds > 1 && rng() % c.line_break_odds != 0 ? " " : separator;
+            }
+            if (!c.ideographs.empty() && rng() % 3 == 0) {
                 const int n = 1 + static_cast<int>(rng() % 4);
-                for (int i = 0; i < n; ++i) d.text += ideographs[rng() % ideographs.size()];
+                for (int i = 0; i < n; ++i) d.text += c.ideographs[rng() % c.ideographs.size()];
                 continue;
             }
-            std::string w = words[rng() % words.size()];
+            std::string w = c.words[rng() % c.words.size()];
             d.word_offsets[w].insert(static_cast<int32_t>(d.text.size()));
-            if (rng() % 4 == 0) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+            if (rng() % 4 == 0 && std::islower(static_cast<unsigned char>(w[0])) != 0) {
+                w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+            }
             d.text += w;
         }
         return d;
     }
 
-    void buildIndex(uint8_t codepage, const std::vector<Document> &docs) {
+    void buildIndex(uint8_t codepage, const std::vector<Document> &docs, uint8_t word_rule = 0) {
         NDXCreateParm parm{};
         parm.index_type = 2;
         parm.codepage = codepage;
         parm.index_purpose = 1;
         parm.disable = 1;  // fold case
+        parm.word_rule = word_rule;
         parm.block_threshold = -1;
         parm.block_size = 0xFFFF;
         void *h = nullptr;
@@ -285,12 +343,12 @@ protected:
             if (st.retcode != 0 || n == 0) continue;
             const Document &doc = docs[static_cast<std::size_t>(occ[0].docno)];
             found_docs.insert(occ[0].docno);
-            std::vector<NDXHitinfo> info(static_cast<std::size_t>(n));
+            std::vector<NDXHitInfo> info(static_cast<std::size_t>(n));
             NDXgetHitinfo(doc.text.data(), static_cast<int32_t>(doc.text.size()), n, occ, 0, info.data(), codepage,
                           &st);
             EXPECT_EQ(st.retcode, 0) << st.errcode;
             std::set<int32_t> starts;
-            for (const NDXHitinfo &h : info) {
+            for (const NDXHitInfo &h : info) {
                 const bool inside = h.start >= 0 && h.start <= h.end && h.end <= static_cast<int32_t>(doc.text.size());
                 EXPECT_TRUE(inside) << word << " mapped to [" << h.start << ", " << h.end << ")";
                 if (!inside) continue;
@@ -319,21 +377,29 @@ protected:
         return checked;
     }
 
-    void roundTrip(uint8_t codepage, const std::vector<std::string> &ideographs, unsigned seed) {
-        const std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "fox", "dog", "river", "stone"};
+    static Corpus longDocuments(std::vector<std::string> ideographs) {
+        Corpus c;
+        c.ideographs = std::move(ideographs);
+        c.documents = 5;
+        c.tokens = 8000;
+        c.line_break_odds = 500;
+        return c;
+    }
+
+    void roundTrip(uint8_t codepage, const Corpus &c, unsigned seed) {
         std::mt19937 rng(seed);
         std::vector<Document> docs;
-        for (int d = 0; d < 25; ++d) docs.push_back(randomDocument(rng, words, ideographs));
-        buildIndex(codepage, docs);
+        for (int d = 0; d < c.documents; ++d) docs.push_back(randomDocument(rng, c));
+        buildIndex(codepage, docs, c.word_rule);
         if (HasFatalFailure()) return;
         int checked = 0;
-        for (const std::string &w : words) {
+        for (const std::string &w : c.words) {
             checked += checkWord(codepage, docs, w, w);
         }
-        for (std::size_t i = 0; i + 1 < ideographs.size(); ++i) {
-            const std::string pair = ideographs[i] + ideographs[i + 1];
+        for (std::size_t i = 0; i + 1 < c.ideographs.size(); ++i) {
+            const std::string pair = c.ideographs[i] + c.ideographs[i + 1];
             checked += checkWord(codepage, docs, pair, pair);
-            checked += checkWord(codepage, docs, ideographs[i], ideographs[i]);
+            checked += checkWord(codepage, docs, c.ideographs[i], c.ideographs[i]);
         }
         EXPECT_GT(checked, 100) << "too few occurrences to say anything";
     }
@@ -341,12 +407,50 @@ protected:
 
 TEST_F(HitinfoRoundTrip, LatinWords) { roundTrip(kLatin, {}, 11); }
 
+// Under separating rule 1 digits belong to words, so the records count
+// positions differently from rule 0 wherever digits stand.
+TEST_F(HitinfoRoundTrip, LettersAndDigitsWords) {
+    Corpus c;
+    c.words = {"alpha", "r2d2", "42", "b52", "fox", "7up", "river", "x1"};
+    c.word_rule = 1;
+    roundTrip(kLatin, c, 13);
+}
+
+TEST_F(HitinfoRoundTrip, LettersAndDigitsWordsInUtf8) {
+    Corpus c;
+    c.words = {"alpha", "r2d2", "42", "b52", "fox", "7up"};
+    c.ideographs = {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xc3\x97"};
+    c.word_rule = 1;
+    roundTrip(kUtf8, c, 41);
+}
+
+// The word after two digit words: under rule 0 the digits and the blank
+// between them would take three positions, under rule 1 they take two.
+TEST_F(HitinfoRoundTrip, AWordAfterDigitWordsOfALettersAndDigitsIndex) {
+    const std::vector<Document> docs = {{"1 2 target", {{"target", {4}}}}};
+    buildIndex(kLatin, docs, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(checkWord(kLatin, docs, "target", "target"), 1);
+}
+
 TEST_F(HitinfoRoundTrip, ShiftJisWordsAndGrams) {
-    roundTrip(kSjis, {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"}, 23);
+    Corpus c;
+    c.ideographs = {"\x93\xfa", "\x96\x7b", "\x8c\xea", "\x82\xcc", "\xb6\xde"};
+    roundTrip(kSjis, c, 23);
 }
 
 TEST_F(HitinfoRoundTrip, Utf8WordsAndGrams) {
-    roundTrip(kUtf8, {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"}, 37);
+    Corpus c;
+    c.ideographs = {"\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xe3\x81\xae", "\xc3\x97"};
+    roundTrip(kUtf8, c, 37);
+}
+
+// Documents of tens of kilobytes, mostly on long lines: the text is
+// normalized in many pieces, and hits fall on every side of their cuts.
+TEST_F(HitinfoRoundTrip, LongDocumentsInLatin) { roundTrip(kLatin, longDocuments({}), 17); }
+
+TEST_F(HitinfoRoundTrip, LongDocumentsInShiftJis) {
+    roundTrip(kSjis, longDocuments({"\x93\xfa", "\x96\x7b", "\xb6\xde", "\xb1"}), 19);
 }
 
 }  // namespace

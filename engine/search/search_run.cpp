@@ -315,6 +315,7 @@ public:
             if (part != nullptr && part->primary.header.codepage != cond_.codepage) fail(kCodePageError, 1606);
         }
         const KeyFileHeader &h = half.primary.header;
+        unit_kind_ = h.word_rule;
         std::vector<HitList> hits;
         for (const TermInfo *t : tree_.terms) {
             if (t->kind == term_kind::kWholeDoc) {
@@ -524,6 +525,8 @@ private:
     }
 
     // The result records of a document's records (data form 2: the first).
+    // Positions and lengths count the units of the index's separating rule;
+    // a document-level record (length 0) has unit kind 0.
     void occurrences(int32_t docno, std::span<const Occurrence> recs, std::vector<NDXOcc> &occs) const {
         if (resp_.res_dataform == 2) recs = recs.first(1);
         occs.resize(recs.size());
@@ -534,6 +537,7 @@ private:
             o.position = recs[i].position;
             o.length = recs[i].length;
             o.quality = 100;
+            o.unit_kind = o.length > 0 ? unit_kind_ : 0;
         }
     }
 
@@ -597,6 +601,7 @@ private:
     int32_t found_docs_ = 0;
     int32_t found_occs_ = 0;
     const OpenHalf *items_ = nullptr;
+    uint8_t unit_kind_ = 0;          // the separating rule of the half searched
     std::vector<Occurrence> tidy_;   // the current document's records put in order
     std::vector<NDXOcc> records_;    // and as result records
 };

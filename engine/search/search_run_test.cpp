@@ -24,12 +24,13 @@ using ndx::testing::Doc;
 
 constexpr uint8_t kPage = 1;
 
-NDXCreateParm textParm(uint8_t disable = 0) {
+NDXCreateParm textParm(uint8_t disable = 0, uint8_t word_rule = 0) {
     NDXCreateParm p{};
     p.index_type = 2;
     p.codepage = kPage;
     p.index_purpose = 1;
     p.disable = disable;
+    p.word_rule = word_rule;
     p.block_threshold = -1;
     p.block_size = 0xFFFF;
     return p;
@@ -45,8 +46,8 @@ NDXSearchCond query(const char *q) {
 
 class SearchTest : public BuildApiTest {
 protected:
-    void buildText(const std::vector<Doc> &docs, uint8_t disable = 0) {
-        const NDXCreateParm p = textParm(disable);
+    void buildText(const std::vector<Doc> &docs, uint8_t disable = 0, uint8_t word_rule = 0) {
+        const NDXCreateParm p = textParm(disable, word_rule);
         build('N', docs, &p);
     }
 
@@ -1069,15 +1070,20 @@ private:
 
 const std::vector<std::string> kVocabulary = {"ant", "bee", "cat", "dog", "eel", "fox", "gnu", "hen"};
 
+// Under separating rule 1 digits are word characters: these are whole words
+// there, and would be cut into letter words and digit grams under rule 0.
+const std::vector<std::string> kAlphanumericVocabulary = {"ant1", "2bee", "c4t", "dog", "55", "e7l", "fox9", "8"};
+
 // Documents 1..count (numbered d * step) of 1 to wordsUpTo(d) random words.
 std::vector<Doc> randomCorpus(std::mt19937 &rng, int32_t count, int32_t step,
-                              const std::function<std::size_t(int32_t)> &wordsUpTo) {
+                              const std::function<std::size_t(int32_t)> &wordsUpTo,
+                              const std::vector<std::string> &vocabulary = kVocabulary) {
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     std::vector<Doc> corpus;
     for (int32_t d = 1; d <= count; ++d) {
         std::string text;
         const std::size_t length = 1 + pick(wordsUpTo(d));
-        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + kVocabulary[pick(kVocabulary.size())];
+        for (std::size_t i = 0; i < length; ++i) text += (i ? " " : "") + vocabulary[pick(vocabulary.size())];
         corpus.push_back({d * step, text});
     }
     return corpus;
@@ -1132,48 +1138,57 @@ namespace {
 // of two operands gives the records of both, a NOT those of its first; in
 // each document ascending by position, then length. Documents of different
 // lengths follow each other, so records left over from an earlier document
-// would show.
-TEST_F(SearchTest, RandomQueriesGiveTheRecordsOfABruteForceScan) {
-    const std::vector<std::string> &vocabulary = kVocabulary;
-    std::mt19937 rng(1512);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    const std::vector<Doc> corpus =
-        randomCorpus(rng, 60, 1, [](int32_t d) { return std::size_t{d % 3 == 0 ? 40u : 6u}; });
-    buildText(corpus);
-    const Oracle oracle(corpus);
-    for (int round = 0; round < 80; ++round) {
-        std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
-        if (pick(2) == 0) a.push_back(vocabulary[pick(vocabulary.size())]);
-        if (pick(4) == 0) a.back() = a.back().substr(0, 1) + "*";
-        const std::vector<std::string> b{vocabulary[pick(vocabulary.size())]};
-        const auto text = [](const std::vector<std::string> &p) {
-            return p.size() == 1 ? p[0] : "\"" + p[0] + " " + p[1] + "\"";
-        };
-        const Oracle::Records ra = oracle.records(a);
-        const Oracle::Records rb = oracle.records(b);
-        const char *ops[] = {" * ", " + ", " - "};
-        const std::size_t op = pick(3);
-        Oracle::Records expected;
-        for (const Oracle::Records *side : {&ra, &rb}) {
-            for (const auto &[docno, recs] : *side) {
-                const bool in_a = ra.contains(docno);
-                const bool in_b = rb.contains(docno);
-                const bool kept = op == 0 ? in_a && in_b : op == 1 ? true : side == &ra && !in_b;
-                if (kept) expected[docno].insert(recs.begin(), recs.end());
+// would show. Every record counts in the index's unit: its unit kind is the
+// separating rule.
+class RecordScanTest : public SearchTest {
+protected:
+    void checkRandomQueries(const std::vector<std::string> &vocabulary, uint8_t word_rule, unsigned seed) {
+        std::mt19937 rng(seed);
+        const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        const std::vector<Doc> corpus =
+            randomCorpus(rng, 60, 1, [](int32_t d) { return std::size_t{d % 3 == 0 ? 40u : 6u}; }, vocabulary);
+        buildText(corpus, 0, word_rule);
+        const Oracle oracle(corpus);
+        for (int round = 0; round < 80; ++round) {
+            std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
+            if (pick(2) == 0) a.push_back(vocabulary[pick(vocabulary.size())]);
+            if (pick(4) == 0) a.back() = a.back().substr(0, 1) + "*";
+            const std::vector<std::string> b{vocabulary[pick(vocabulary.size())]};
+            const auto text = [](const std::vector<std::string> &p) {
+                return p.size() == 1 ? p[0] : "\"" + p[0] + " " + p[1] + "\"";
+            };
+            const Oracle::Records ra = oracle.records(a);
+            const Oracle::Records rb = oracle.records(b);
+            const char *ops[] = {" * ", " + ", " - "};
+            const std::size_t op = pick(3);
+            Oracle::Records expected;
+            for (const Oracle::Records *side : {&ra, &rb}) {
+                for (const auto &[docno, recs] : *side) {
+                    const bool in_a = ra.contains(docno);
+                    const bool in_b = rb.contains(docno);
+                    const bool kept = op == 0 ? in_a && in_b : op == 1 ? true : side == &ra && !in_b;
+                    if (kept) expected[docno].insert(recs.begin(), recs.end());
+                }
             }
+            std::vector<std::tuple<int32_t, int32_t, int32_t, int>> want;
+            for (const auto &[docno, recs] : expected) {
+                for (const auto &[position, length] : recs) want.emplace_back(docno, position, length, word_rule);
+            }
+            const std::string q = text(a) + ops[op] + text(b);
+            NDXResult r = search(query(q.c_str()));
+            ASSERT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
+            std::vector<std::tuple<int32_t, int32_t, int32_t, int>> got;
+            for (const NDXOcc &o : records(r)) got.emplace_back(o.docno, o.position, o.length, o.unit_kind);
+            NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+            EXPECT_EQ(got, want) << q;
         }
-        std::vector<std::tuple<int32_t, int32_t, int32_t>> want;
-        for (const auto &[docno, recs] : expected) {
-            for (const auto &[position, length] : recs) want.emplace_back(docno, position, length);
-        }
-        const std::string q = text(a) + ops[op] + text(b);
-        NDXResult r = search(query(q.c_str()));
-        ASSERT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
-        std::vector<std::tuple<int32_t, int32_t, int32_t>> got;
-        for (const NDXOcc &o : records(r)) got.emplace_back(o.docno, o.position, o.length);
-        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
-        EXPECT_EQ(got, want) << q;
     }
+};
+
+TEST_F(RecordScanTest, RandomQueriesGiveTheRecordsOfABruteForceScan) { checkRandomQueries(kVocabulary, 0, 1512); }
+
+TEST_F(RecordScanTest, LettersAndDigitsIndexesCountWordsOfBoth) {
+    checkRandomQueries(kAlphanumericVocabulary, 1, 2718);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,36 @@ namespace ndx {
 std::size_t normalizeDocument(int codepage, std::span<const uint8_t> document, uint8_t flags,
                               const TextDescriptor &descriptor, std::vector<uint8_t> &buffer,
                               PositionMap *map = nullptr);
+
+// The source bytes [begin, end) of one normalized character: from the start
+// of the source character that produced it (after any shift bytes) to the
+// start of the next source character. The blank joined in between two
+// lines stands for the bytes between their kept texts.
+struct SourceSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Consecutive normalized characters and the source bytes of each.
+struct NormalizedPiece {
+    std::span<const uint8_t> text;
+    std::span<const SourceSpan> sources;  // one per character of text
+};
+
+// Takes one piece; returns false to end the normalization there.
+using PieceSink = std::function<bool(const NormalizedPiece &)>;
+
+// Normalizes a document as normalizeDocument does and hands the normalized
+// text to sink piece by piece, in order, in memory that does not grow with
+// the document. Each line is normalized about 16 KiB of source at a time,
+// cut between two characters where no state of the page routines crosses
+// the cut: anywhere in most pages; in the pages that join Hangul across
+// blanks only between two characters that are neither blanks nor shift
+// bytes, so a stretch of one-character tokens between blanks is normalized
+// whole. The last character normalized so far is held back until the next
+// line has been joined to it (joining may mark it as a line end).
+void normalizeDocumentInPieces(int codepage, std::span<const uint8_t> document, uint8_t flags,
+                               const TextDescriptor &descriptor, const PieceSink &sink);
 
 }  // namespace ndx
 

@@ -1,8 +1,10 @@
 // Document normalization: line joining, line-end full stops, segments that
-// carry state, and the position map.
+// carry state, the position map, and normalization in pieces.
 #include "text/document.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "frame/status.h"
 #include "text/normalize.h"
@@ -139,6 +141,125 @@ TEST(NormalizeDocument, ImpossibleBufferIsAMemoryError) {
         EXPECT_EQ(e.status().retcode, 11);
         EXPECT_EQ(e.status().errcode, ndx::errcode::kDocumentBufferGrow);
     }
+}
+
+// The pieces of a document and the source spans of its characters.
+struct Pieces {
+    Bytes text;
+    std::vector<ndx::SourceSpan> sources;
+    int count = 0;
+};
+
+Pieces normalizedInPieces(int page, const Bytes &doc, int stop_after = 0) {
+    Pieces p;
+    ndx::normalizeDocumentInPieces(page, doc, kFlags, ndx::textDescriptor(page),
+                                   [&](const ndx::NormalizedPiece &piece) {
+                                       p.text.insert(p.text.end(), piece.text.begin(), piece.text.end());
+                                       p.sources.insert(p.sources.end(), piece.sources.begin(), piece.sources.end());
+                                       return ++p.count != stop_after;
+                                   });
+    return p;
+}
+
+// Long lines of random characters of each page family, with the characters
+// that carry state from one place to the next: Hangul syllables around
+// blanks, half-width katakana and sound marks, EBCDIC shifts, characters of
+// two and three bytes. Wherever the pieces are cut, together they are the
+// text of the whole document, and the sources ascend through the document.
+TEST(NormalizeDocumentInPieces, GivesTheTextOfTheWholeDocument) {
+    const struct {
+        int page;
+        std::vector<std::string> tokens;  // the last one ends a line
+    } pages[] = {
+        {7, {"a", "Q", "7", " ", "  ", ".", "\t", "\xe9", "\n"}},
+        {1, {"a", "7", " ", ".", "\x93\xfa", "\xb6", "\xde", "\xb6\xde", "\x82\x60", "\x81\x40", "\n"}},
+        {3, {"\xb0\xa1", "\xb3\xaa", " ", " ", "  ", "a", "7", ".", "\n"}},
+        {13, {"\x0e", "\x0f", "\x88\x61", "\x90\x61", "\x40", "\x40\x40", "\xc1", "\xf1", "\x4b", "\x25"}},
+        {34, {"a", "7", " ", " ", ".", "\xea\xb0\x80", "\xeb\x82\x98", "\xe6\x97\xa5", "\xef\xbd\xb6",
+              "\xef\xbe\x9e", "\xe3\x80\x80", "\n"}},
+    };
+    std::mt19937 rng(4242);
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.page);
+        Bytes doc;
+        for (int line = 0; line < 6; ++line) {
+            const int tokens = line % 2 == 0 ? 20000 : static_cast<int>(rng() % 40);
+            for (int t = 0; t < tokens; ++t) {
+                const std::string &token = page.tokens[rng() % (page.tokens.size() - 1)];
+                doc.insert(doc.end(), token.begin(), token.end());
+            }
+            doc.insert(doc.end(), page.tokens.back().begin(), page.tokens.back().end());
+        }
+        const Pieces pieces = normalizedInPieces(page.page, doc);
+        EXPECT_GT(pieces.count, 6);
+        const std::string whole = normalizedDocument(page.page, doc);
+        EXPECT_TRUE(toHex(pieces.text) == whole) << "the pieces differ from the whole document";
+        ASSERT_EQ(pieces.sources.size() * ndx::charWidth(page.page), pieces.text.size());
+        std::size_t begin = 0;
+        for (const ndx::SourceSpan &source : pieces.sources) {
+            EXPECT_LE(begin, source.begin);
+            EXPECT_LT(source.begin, source.end);
+            EXPECT_LE(source.end, doc.size());
+            begin = source.begin;
+        }
+    }
+}
+
+// A syllable that ends where a piece could end (16 KiB into the line), then
+// blanks and a syllable: the blanks are dropped and the second syllable
+// shifted as in the whole document.
+TEST(NormalizeDocumentInPieces, HangulJoinsWhereAPieceCouldEnd) {
+    const struct {
+        int page;
+        uint8_t filler;
+        Bytes joined;  // a syllable, blanks, a syllable
+    } pages[] = {
+        {3, 'a', hex("b0 a1 20 20 b3 aa")},
+        {13, 0x81, hex("0e 88 61 40 40 90 61 0f")},
+        {34, 'a', hex("ea b0 80 20 eb 82 98")},
+    };
+    constexpr std::size_t kPieceBytes = 16384;
+    for (const auto &p : pages) {
+        const std::size_t syllable_end = p.page == 3 ? 2 : 3;
+        Bytes doc(kPieceBytes - syllable_end, p.filler);
+        doc.insert(doc.end(), p.joined.begin(), p.joined.end());
+        const Pieces pieces = normalizedInPieces(p.page, doc);
+        EXPECT_TRUE(toHex(pieces.text) == normalizedDocument(p.page, doc)) << p.page;
+    }
+}
+
+TEST(NormalizeDocumentInPieces, GivesEachCharacterItsSourceBytes) {
+    using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+    const struct {
+        const char *what;
+        int page;
+        Bytes doc;
+        Spans expected;
+    } cases[] = {
+        // The blank joined between the lines stands for the bytes between
+        // their kept texts.
+        {"lines trimmed and joined", 7, ascii(" ab  c\n d"),
+         {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 8}, {8, 9}}},
+        {"shift bytes belong to no character", 10, hex("c1 0e 42 c2 0f c3"), {{0, 1}, {2, 4}, {5, 6}}},
+        {"half-width katakana with its sound mark", 1, hex("b6 de b1"), {{0, 2}, {2, 3}}},
+        {"blanks dropped by Hangul joining", 3, hex("b0 a1 20 20 b3 aa"), {{0, 2}, {4, 6}}},
+    };
+    for (const auto &c : cases) {
+        const Pieces pieces = normalizedInPieces(c.page, c.doc);
+        Spans spans;
+        for (const ndx::SourceSpan &s : pieces.sources) spans.emplace_back(s.begin, s.end);
+        EXPECT_EQ(spans, c.expected) << c.what;
+    }
+}
+
+TEST(NormalizeDocumentInPieces, StopsWhenTheSinkSaysSo) {
+    Bytes doc;
+    for (int i = 0; i < 20000; ++i) doc.push_back(static_cast<uint8_t>(i % 7 == 0 ? ' ' : 'a' + i % 26));
+    const Pieces all = normalizedInPieces(7, doc);
+    ASSERT_GT(all.count, 1);
+    const Pieces first = normalizedInPieces(7, doc, 1);
+    EXPECT_EQ(first.count, 1);
+    EXPECT_LT(first.text.size(), all.text.size());
 }
 
 }  // namespace

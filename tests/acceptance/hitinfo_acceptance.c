@@ -60,7 +60,7 @@ static int map_query(const char *q, const char *want) {
     for (int32_t i = 0; i < r.result_docnum; ++i) {
         NDXOcc *occ = NULL;
         int32_t n = 0;
-        NDXHitinfo info[16];
+        NDXHitInfo info[16];
         NDXsearchIndex_LookResult_Doc(r.res_handle, i, &occ, &n, NULL, NULL, &st);
         if (st.retcode != 0 || n <= 0 || n > 16) {
             printf("%s: document %d not readable (%d records)\n", q, (int)i, (int)n);
@@ -98,7 +98,7 @@ static NDXOcc record(int32_t position, uint16_t length) {
 static void check_calls(void) {
     const char *text = "alpha beta\ngamma delta";
     NDXOcc occs[2];
-    NDXHitinfo info[2];
+    NDXHitInfo info[2];
     NDXStatus st;
 
     occs[0] = record(10, 5); /* gamma */

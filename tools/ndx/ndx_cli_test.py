@@ -310,6 +310,17 @@ def main():
         check("cut short is reported", code == 0 and "incomplete" in err, f"{code} {out} {err}")
         code, out, err = run("search", "idx/many", "abc", cwd=tmp)
         check("complete result says nothing", code == 0 and "incomplete" not in err, err)
+        # Text output maps only the records its snippet can show; its snippet
+        # is the one --json shows after mapping every record.
+        for query, shown in (("abc", 40), ('"abc abc abc"', 1)):
+            code, out, _ = run("search", "idx/many", query, cwd=tmp)
+            lines = out.splitlines()
+            text_snippet = lines[1].strip() if code == 0 and len(lines) > 1 else None
+            code, out, _ = run("search", "idx/many", query, "--json", cwd=tmp)
+            json_snippet = json.loads(out.splitlines()[0])["snippet"] if code == 0 and out else ""
+            check(f"{query} snippet without --json", text_snippet == json_snippet and json_snippet.count("[") >= shown,
+                  f"{text_snippet!r} != {json_snippet!r}")
+            check(f"{query} snippet marks nothing empty", "[]" not in json_snippet, json_snippet)
         # --mask-limit raises the limit: 1200 occurrences fit a limit of 1200,
         # not one of 1199; a limit below 1000 counts as 1000.
         for limit, total, cut in (("500", 1000, True), ("1199", 1199, True), ("1200", 1200, False),

@@ -68,8 +68,8 @@ static size_t char_start_at(int codepage, const char *text, size_t from, size_t 
 }
 
 static int by_start(const void *a, const void *b) {
-    const NDXHitinfo *x = a;
-    const NDXHitinfo *y = b;
+    const NDXHitInfo *x = a;
+    const NDXHitInfo *y = b;
     return (x->start > y->start) - (x->start < y->start);
 }
 
@@ -78,7 +78,7 @@ static int by_start(const void *a, const void *b) {
  * bytes before it and SNIPPET_BYTES in all, cut between characters, every
  * hit inside marked with open and close.
  */
-static void make_snippet(Snippet *s, int codepage, const char *text, size_t len, NDXHitinfo *hits, int32_t n,
+static void make_snippet(Snippet *s, int codepage, const char *text, size_t len, NDXHitInfo *hits, int32_t n,
                          const char *open, const char *close) {
     qsort(hits, (size_t)n, sizeof *hits, by_start);
     int32_t first = 0;
@@ -104,9 +104,9 @@ static void make_snippet(Snippet *s, int codepage, const char *text, size_t len,
         size_t start = (size_t)hits[i].start;
         size_t end = (size_t)hits[i].end;
         if (start >= to) break;
+        if (end > to) end = to;
         if (end <= at) continue; /* inside a hit already shown */
         if (start < at) start = at;
-        if (end > to) end = to;
         snippet_text(s, codepage, text + at, start - at);
         snippet_append(s, open, strlen(open));
         snippet_text(s, codepage, text + start, end - start);
@@ -115,6 +115,20 @@ static void make_snippet(Snippet *s, int codepage, const char *text, size_t len,
     }
     snippet_text(s, codepage, text + at, to - at);
     if (to < line_end) snippet_append(s, "...", 3);
+}
+
+/*
+ * How many of a document's records can show in its snippet: the snippet
+ * ends SNIPPET_BYTES after the first hit's start at most, or at that hit's
+ * end, and each position takes at least one byte of its line, so a record
+ * that starts further on (in positions) starts beyond the snippet. Mapping
+ * stops after the last record it is given.
+ */
+static int32_t snippet_records(const NDXOcc *occ, int32_t n) {
+    const int64_t reach = occ[0].length > SNIPPET_BYTES ? occ[0].length : SNIPPET_BYTES;
+    int32_t k = 1;
+    while (k < n && (int64_t)occ[k].position - occ[0].position < reach) ++k;
+    return k;
 }
 
 /* ---- JSON -------------------------------------------------------------- */
@@ -193,14 +207,16 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
     const int32_t docno = occ[0].docno;
     const char *path = e != NULL ? display_path(e->path) : "";
     Snippet snippet = {0};
-    NDXHitinfo *hits = calloc((size_t)n, sizeof *hits);
+    NDXHitInfo *hits = calloc((size_t)n, sizeof *hits);
     size_t len = 0;
     char *text = e != NULL ? read_file(e->path, &len) : NULL;
     if (hits == NULL) abort();
     NDXStatus st;
     st.retcode = -1;
+    /* JSON shows every hit; text shows only the snippet's. */
+    const int32_t mapped_records = o->json ? n : snippet_records(occ, n);
     if (text != NULL) {
-        NDXgetHitinfo(text, (int32_t)len, n, occ, 0, hits, (uint8_t)codepage, &st);
+        NDXgetHitinfo(text, (int32_t)len, mapped_records, occ, 0, hits, (uint8_t)codepage, &st);
         if (st.retcode != 0) engine_failure("search", path, &st);
     } else if (e != NULL) {
         fprintf(stderr, "ndx search: cannot read %s: %s\n", path, strerror(errno));
@@ -223,7 +239,7 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
         if (o->rank) printf("%8.4f  ", (double)score);
         printf("%s  (%d occurrence%s)\n", e != NULL ? path : "(not in the document map)", (int)n, n == 1 ? "" : "s");
         if (mapped) {
-            make_snippet(&snippet, codepage, text, len, hits, n, o->colour ? "\033[1;31m" : "[",
+            make_snippet(&snippet, codepage, text, len, hits, mapped_records, o->colour ? "\033[1;31m" : "[",
                          o->colour ? "\033[0m" : "]");
         }
         if (snippet.text != NULL) printf("        %s\n", snippet.text);

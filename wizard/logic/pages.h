@@ -1,0 +1,96 @@
+// The wizard's dialogs: the splash, the exit confirmation, and the three
+// pages (contact, system information, additional information) that so far
+// carry only their navigation buttons.
+//
+// Pages end with the template id of the page to open next (or
+// dialog::kEndProgram); runPageSequence opens them one after the other.
+#ifndef WZD_LOGIC_PAGES_H
+#define WZD_LOGIC_PAGES_H
+
+#include <map>
+#include <memory>
+
+#include "logic/reg_app.h"
+
+namespace wzd {
+
+// Common to every page: the caption, and Exit buttons and the close box ask
+// for confirmation before the program ends.
+class WizardPage : public Page {
+public:
+    explicit WizardPage(CRegApp &app) : app_(app) {}
+
+    void onInit(DialogView &view) override;
+    void onClose(DialogView &view) override { confirmExit(view); }
+
+protected:
+    // Ends the program when the customer confirms.
+    void confirmExit(DialogView &view);
+
+    CRegApp &app_;
+};
+
+// The splash (template 1124): shown for -splashdelay seconds, or until a key
+// or mouse button is pressed; then the contact page follows. Closing it asks
+// for confirmation; answering No starts the full delay again.
+class CSplashDlg final : public WizardPage {
+public:
+    static constexpr int kTimer = 1;
+
+    using WizardPage::WizardPage;
+    int templateId() const override { return dialog::kSplash; }
+    void onInit(DialogView &view) override;
+    void onInput(DialogView &view) override { view.postTimer(kTimer); }
+    void onTimer(DialogView &view, int timerId) override;
+    void onClose(DialogView &view) override;
+
+private:
+    int delayMilliseconds() const;
+};
+
+// A page with navigation only: each button leads to a page (or ends the
+// run), `exitButton` asks first.
+class NavigationPage final : public WizardPage {
+public:
+    NavigationPage(CRegApp &app, int templateId, int exitButton, std::map<int, int> targets)
+        : WizardPage(app), templateId_(templateId), exitButton_(exitButton), targets_(std::move(targets)) {}
+
+    int templateId() const override { return templateId_; }
+    void onCommand(DialogView &view, int controlId) override;
+
+private:
+    int templateId_;
+    int exitButton_;
+    std::map<int, int> targets_;
+};
+
+// The exit confirmation (template 1128): Yes (1158) or No (1159), and the
+// box 1148 "Prompt me to register in the future." (hidden with
+// -registerLater=no).
+class CExitConfirmDlg final : public Page {
+public:
+    static constexpr int kRemindBox = 1148;
+
+    explicit CExitConfirmDlg(CRegApp &app) : app_(app) {}
+    int templateId() const override { return dialog::kExitConfirm; }
+    void onInit(DialogView &view) override;
+    void onCommand(DialogView &view, int controlId) override;
+    void onClose(DialogView &view) override { view.end(kAnswerCancel); }
+
+private:
+    bool remindersOffered() const;
+
+    CRegApp &app_;
+};
+
+// The page of a template id.
+std::unique_ptr<Page> makePage(CRegApp &app, int templateId);
+
+// Opens the splash and then each page a page's result names, until one ends
+// the run. When the system information page cannot be made, the flow goes
+// on to the page beyond it.
+void runPageSequence(CRegApp &app);
+
+}  // namespace wzd
+
+#endif  // WZD_LOGIC_PAGES_H

@@ -35,4 +35,9 @@ std::string GenerateClientNumber(std::string_view lastName, std::string_view fir
     return number;
 }
 
+std::string clientNumberFor(bool regressionTest, std::string_view lastName, std::string_view firstName,
+                            std::string_view guidDigits) {
+    return regressionTest ? kRegressionClientNumber : GenerateClientNumber(lastName, firstName, guidDigits);
+}
+
 }  // namespace wzd

@@ -20,6 +20,11 @@ inline constexpr char kRegressionClientNumber[] = "00629B380864C61";
 std::string GenerateClientNumber(std::string_view lastName, std::string_view firstName,
                                  std::string_view guidDigits);
 
+// The client number of a run: the fixed regression number when
+// `regressionTest` is set, else GenerateClientNumber over `guidDigits`.
+std::string clientNumberFor(bool regressionTest, std::string_view lastName, std::string_view firstName,
+                            std::string_view guidDigits);
+
 }  // namespace wzd
 
 #endif  // WZD_LOGIC_CLIENT_NUMBER_H

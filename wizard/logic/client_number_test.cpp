@@ -28,6 +28,11 @@ TEST(ClientNumber, AppendsTheNameBytesToTheGuidTail) {
     for (const Case &c : cases) EXPECT_EQ(GenerateClientNumber(c.last, c.first, kGuid), c.expected) << c.last;
 }
 
+TEST(ClientNumber, RegressionRunsUseTheFixedNumber) {
+    EXPECT_EQ(clientNumberFor(true, "Li", "Wu", kGuid), "00629B380864C61");
+    EXPECT_EQ(clientNumberFor(false, "Li", "Wu", kGuid), "56789ABCDEF4C69");
+}
+
 TEST(ClientNumber, NewGuidsAre32UpperCaseHexDigitsAndDiffer) {
     const std::string a = newGuidDigits();
     const std::string b = newGuidDigits();

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "logic/contact_page.h"
+
 namespace wzd {
 
-void WizardPage::onInit(DialogView &view) { view.setTitle(app_.strings().text(kCaptionString)); }
+void WizardPage::onInit(DialogView &view) {
+    view.setTitle(app_.strings().text(kCaptionString));
+    if (headingId_ != 0 && app_.languageProfile().shows(LanguageFlag::BoldHeadings)) view.setBold(headingId_);
+}
 
 void WizardPage::confirmExit(DialogView &view) {
     if (app_.report(CRegException(app_.strings(), CRegException::kExitConfirmation)) == kExitYes)
@@ -60,17 +65,34 @@ void CExitConfirmDlg::onCommand(DialogView &view, int controlId) {
     }
 }
 
+std::string CPrivacyDlg::statement(const StringTable &strings) {
+    constexpr int kBlankLine = 0;
+    constexpr int kParts[] = {880, 875, 876, kBlankLine, 877, 878, 936, kBlankLine,
+                              879, kBlankLine, 937, kBlankLine, 938};
+    std::string text;
+    for (int id : kParts) {
+        if (id == kBlankLine)
+            text += "\n";
+        else if (strings.has(id))
+            text += strings.text(id) + "\n";
+    }
+    return text;
+}
+
+void CPrivacyDlg::onInit(DialogView &view) {
+    view.setTitle(app_.strings().text(kCaptionString));
+    view.setText(kText, statement(app_.strings()));
+}
+
 std::unique_ptr<Page> makePage(CRegApp &app, int templateId) {
     switch (templateId) {
     case dialog::kSplash: return std::make_unique<CSplashDlg>(app);
-    case dialog::kContact:
-        return std::make_unique<NavigationPage>(
-            app, templateId, 1048, std::map<int, int>{{1026, dialog::kSystemInfo}, {1007, dialog::kSplash}});
+    case dialog::kContact: return std::make_unique<CContactPage>(app);
     case dialog::kSystemInfo:
         return std::make_unique<NavigationPage>(
-            app, templateId, 2105, std::map<int, int>{{2104, dialog::kAdditional}, {2103, dialog::kContact}});
+            app, templateId, 2106, 2105, std::map<int, int>{{2104, dialog::kAdditional}, {2103, dialog::kContact}});
     case dialog::kAdditional:
-        return std::make_unique<NavigationPage>(app, templateId, 1141,
+        return std::make_unique<NavigationPage>(app, templateId, 0, 1141,
                                                 std::map<int, int>{{1006, dialog::kSystemInfo}});
     default: return nullptr;
     }

@@ -1,6 +1,6 @@
-// The wizard's dialogs: the splash, the exit confirmation, and the three
-// pages (contact, system information, additional information) that so far
-// carry only their navigation buttons.
+// The wizard's dialogs: the splash, the exit confirmation, the page base,
+// and the system information and additional information pages, which so far
+// carry only their navigation buttons (the contact page: contact_page.h).
 //
 // Pages end with the template id of the page to open next (or
 // dialog::kEndProgram); runPageSequence opens them one after the other.
@@ -14,11 +14,12 @@
 
 namespace wzd {
 
-// Common to every page: the caption, and Exit buttons and the close box ask
-// for confirmation before the program ends.
+// Common to every page: the caption, the heading drawn bold when the
+// language profile asks for it, and Exit buttons and the close box ask for
+// confirmation before the program ends.
 class WizardPage : public Page {
 public:
-    explicit WizardPage(CRegApp &app) : app_(app) {}
+    explicit WizardPage(CRegApp &app, int headingId = 0) : app_(app), headingId_(headingId) {}
 
     void onInit(DialogView &view) override;
     void onClose(DialogView &view) override { confirmExit(view); }
@@ -28,6 +29,9 @@ protected:
     void confirmExit(DialogView &view);
 
     CRegApp &app_;
+
+private:
+    int headingId_;
 };
 
 // The splash (template 1124): shown for -splashdelay seconds, or until a key
@@ -52,8 +56,8 @@ private:
 // run), `exitButton` asks first.
 class NavigationPage final : public WizardPage {
 public:
-    NavigationPage(CRegApp &app, int templateId, int exitButton, std::map<int, int> targets)
-        : WizardPage(app), templateId_(templateId), exitButton_(exitButton), targets_(std::move(targets)) {}
+    NavigationPage(CRegApp &app, int templateId, int headingId, int exitButton, std::map<int, int> targets)
+        : WizardPage(app, headingId), templateId_(templateId), exitButton_(exitButton), targets_(std::move(targets)) {}
 
     int templateId() const override { return templateId_; }
     void onCommand(DialogView &view, int controlId) override;
@@ -80,6 +84,30 @@ public:
 private:
     bool remindersOffered() const;
 
+    CRegApp &app_;
+};
+
+// The privacy statement (template 1134): one text (1111) made of the
+// statement's strings, and OK (1154).
+class CPrivacyDlg final : public Page {
+public:
+    static constexpr int kText = 1111;
+    static constexpr int kOk = 1154;
+
+    explicit CPrivacyDlg(CRegApp &app) : app_(app) {}
+    int templateId() const override { return dialog::kPrivacy; }
+    void onInit(DialogView &view) override;
+    void onCommand(DialogView &view, int controlId) override {
+        if (controlId == kOk) view.end(kOk);
+    }
+    void onClose(DialogView &view) override { view.end(kAnswerCancel); }
+
+    // The statement: strings 880, 875, 876, a blank line, 877, 878, 936, a
+    // blank line, 879, a blank line, 937, a blank line, 938; each string
+    // only when it exists.
+    static std::string statement(const StringTable &strings);
+
+private:
     CRegApp &app_;
 };
 

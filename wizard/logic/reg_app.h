@@ -38,6 +38,7 @@ inline constexpr int kAdditional = 1126;
 inline constexpr int kThankYou = 1127;
 inline constexpr int kExitConfirm = 1128;
 inline constexpr int kConnectionError = 1129;
+inline constexpr int kPrivacy = 1134;
 inline constexpr int kSystemInfo = 2100;
 }  // namespace dialog
 

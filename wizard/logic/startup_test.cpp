@@ -8,44 +8,15 @@
 #include "logic/reg_app.h"
 #include "logic/reminders.h"
 #include "platform/posix/file_registry.h"
-#include "testing/scratch.h"
-#include "view/fake_window_system.h"
+#include "testing/wizard_fixture.h"
 
 namespace wzd {
 namespace {
 
 using Trace = std::vector<std::string>;
 
-class FakeLocale final : public LocaleService {
-public:
-    std::string userDefault = "English_United States.1252";
-    std::vector<std::string> calls;
-
-    std::string useUserDefault() override {
-        calls.push_back("user default");
-        current_ = userDefault;
-        return current_;
-    }
-    bool useNamed(const std::string &name) override {
-        calls.push_back("named " + name);
-        return false;  // like the C library, which knows no such names
-    }
-    std::string currentName() const override { return current_; }
-
-private:
-    std::string current_ = "C";
-};
-
-class StartupTest : public ::testing::Test {
+class StartupTest : public testing::WizardFixture {
 protected:
-    testing::Scratch scratch;
-    FileRegistry registry{scratch.path() + "/config"};
-    FakeLocale locale;
-    FakeWindowSystem windows;
-    std::ostringstream logText;
-    Log log{logText};
-    CRegApp app{PlatformServices{log, registry, locale, windows, scratch.path() + "/bin/wzdreg"}};
-
     void SetUp() override { std::filesystem::create_directories(scratch.path() + "/bin"); }
 
     // Script: the splash times out, the contact page's Exit is confirmed.
@@ -54,9 +25,13 @@ protected:
         windows.command(dialog::kContact, 1048);
         windows.command(dialog::kExitConfirm, kExitYes);
     }
-    void expectScriptUsed() {
-        EXPECT_TRUE(windows.events.empty());
-        EXPECT_TRUE(windows.answers.empty());
+    // A record that passes every check of the contact page.
+    void storeCompleteContact() {
+        RegistryStore store(registry);
+        for (const auto &[name, value] : {std::pair{"prefix", "Mr."}, {"firstName", "Ann"}, {"lastName", "Lee"},
+                                          {"addr1", "1 Main St"}, {"city", "Springfield"}, {"stateProv", "IL"},
+                                          {"zip", "62701"}, {"country", "US"}, {"email", "ann@example.com"}})
+            ASSERT_TRUE(store.writeString(kGeneralSection, name, value));
     }
 };
 
@@ -154,6 +129,7 @@ TEST_F(StartupTest, AKeyOrClickSkipsTheSplash) {
 }
 
 TEST_F(StartupTest, PagesFollowTheirOrderAndCloseBoxesAsk) {
+    storeCompleteContact();
     windows.timer(dialog::kSplash, CSplashDlg::kTimer);
     windows.command(dialog::kContact, 1026);      // Next
     windows.command(dialog::kSystemInfo, 2104);   // Next
@@ -177,6 +153,7 @@ TEST_F(StartupTest, PagesFollowTheirOrderAndCloseBoxesAsk) {
 }
 
 TEST_F(StartupTest, MissingSystemInformationPageIsSteppedOver) {
+    storeCompleteContact();
     windows.missingTemplates = {dialog::kSystemInfo};
     windows.timer(dialog::kSplash, CSplashDlg::kTimer);
     windows.command(dialog::kContact, 1026);

@@ -9,8 +9,15 @@
 #define WZD_VIEW_DIALOG_VIEW_H
 
 #include <string>
+#include <vector>
 
 namespace wzd {
+
+// An entry of a drop-down list: its text and a number the logic gives it.
+struct ListItem {
+    std::string text;
+    int data = 0;
+};
 
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
@@ -67,6 +74,15 @@ public:
     virtual void show(int id, bool visible) = 0;
     virtual void enable(int id, bool on) = 0;
     virtual void focus(int id) = 0;
+    // Draws the control's text with a bold version of its font.
+    virtual void setBold(int id) = 0;
+
+    // Drop-down lists: the items in the order given (the logic sorts them),
+    // the selection by text, and the selected item's number (-1: none).
+    // text(id) of a list is its selected item's text.
+    virtual void setItems(int id, const std::vector<ListItem> &items) = 0;
+    virtual bool selectText(int id, const std::string &text) = 0;
+    virtual int selectedData(int id) const = 0;
 
     // A repeating timer; starting a running timer restarts it.
     virtual void startTimer(int timerId, int milliseconds) = 0;

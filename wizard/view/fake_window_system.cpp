@@ -17,7 +17,31 @@ public:
     void setChecked(int id, bool on) override { controls[id].checked = on; }
     void show(int id, bool visible) override { controls[id].visible = visible; }
     void enable(int id, bool on) override { controls[id].enabled = on; }
-    void focus(int id) override { windows_.focused = id; }
+    void focus(int id) override {
+        windows_.focused = id;
+        note("focus", " " + std::to_string(id));
+    }
+    void setBold(int id) override { controls[id].bold = true; }
+    void setItems(int id, const std::vector<ListItem> &items) override {
+        controls[id].items = items;
+        controls[id].selected = -1;
+        controls[id].text.clear();
+    }
+    bool selectText(int id, const std::string &text) override {
+        FakeControl &list = controls[id];
+        for (std::size_t i = 0; i < list.items.size(); ++i) {
+            if (list.items[i].text == text) {
+                list.selected = static_cast<int>(i);
+                list.text = text;
+                return true;
+            }
+        }
+        return false;
+    }
+    int selectedData(int id) const override {
+        const FakeControl list = control(id);
+        return list.selected < 0 ? -1 : list.items[static_cast<std::size_t>(list.selected)].data;
+    }
 
     void startTimer(int timerId, int milliseconds) override {
         running_.insert(timerId);
@@ -58,6 +82,11 @@ void deliver(Page &page, FakeDialogView &view, const FakeEvent &event) {
     case FakeEvent::Kind::Command: page.onCommand(view, event.id); break;
     case FakeEvent::Kind::Change:
         view.setText(event.id, event.text);
+        page.onChange(view, event.id);
+        break;
+    case FakeEvent::Kind::Select:
+        if (!view.selectText(event.id, event.text))
+            throw std::logic_error("list " + std::to_string(event.id) + " holds no item " + event.text);
         page.onChange(view, event.id);
         break;
     case FakeEvent::Kind::Timer:

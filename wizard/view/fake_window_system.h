@@ -9,8 +9,9 @@
 //   "message Ok: caption: text" a message box was shown (Ok or YesNo)
 //   "end 1124 -> 1125"          the dialog ended with a result
 //   "not created 2100"          a template listed as missing was asked for
+//   "focus 1125 1009"           a control was given the focus
 //
-// A scripted event for a dialog other than the open one, a timer event for a
+// A Select event for an item the list does not hold, a scripted event for a dialog other than the open one, a timer event for a
 // timer that is not running, a dialog left open with no events left and a
 // message box with no answer left all throw std::logic_error.
 #ifndef WZD_VIEW_FAKE_WINDOW_SYSTEM_H
@@ -28,17 +29,20 @@ namespace wzd {
 
 struct FakeControl {
     std::string text;
+    std::vector<ListItem> items;  // a list's items; text is the selected one
+    int selected = -1;
     bool checked = false;
     bool visible = true;
     bool enabled = true;
+    bool bold = false;
 };
 
 struct FakeEvent {
-    enum class Kind { Command, Change, Timer, Input, Close };
+    enum class Kind { Command, Change, Select, Timer, Input, Close };
     Kind kind;
     int templateId;
     int id = 0;
-    std::string text;  // for Change: the control's new text
+    std::string text;  // Change: the control's new text; Select: the item's text
 };
 
 class FakeWindowSystem final : public WindowSystem {
@@ -54,6 +58,9 @@ public:
     void command(int templateId, int id) { events.push_back({FakeEvent::Kind::Command, templateId, id, {}}); }
     void change(int templateId, int id, std::string text) {
         events.push_back({FakeEvent::Kind::Change, templateId, id, std::move(text)});
+    }
+    void select(int templateId, int id, std::string text) {
+        events.push_back({FakeEvent::Kind::Select, templateId, id, std::move(text)});
     }
     void timer(int templateId, int id) { events.push_back({FakeEvent::Kind::Timer, templateId, id, {}}); }
     void input(int templateId) { events.push_back({FakeEvent::Kind::Input, templateId, 0, {}}); }

@@ -2,10 +2,12 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
@@ -39,14 +41,19 @@ public:
         wxWindow *control = dialog_.FindWindow(id);
         if (control == nullptr) return {};
         if (auto *edit = dynamic_cast<wxTextCtrl *>(control)) return edit->GetValue().utf8_string();
+        if (auto *list = dynamic_cast<wxChoice *>(control)) return list->GetStringSelection().utf8_string();
         return control->GetLabel().utf8_string();
     }
     void setText(int id, const std::string &text) override {
         wxWindow *control = dialog_.FindWindow(id);
-        if (auto *edit = dynamic_cast<wxTextCtrl *>(control))
+        if (auto *edit = dynamic_cast<wxTextCtrl *>(control)) {
             edit->ChangeValue(fromUtf8(text));
-        else if (control != nullptr)
+        } else if (auto *label = dynamic_cast<wxStaticText *>(control)) {
+            label->SetLabel(fromUtf8(text));
+            label->Wrap(label->GetSize().x);
+        } else if (control != nullptr) {
             control->SetLabel(fromUtf8(text));
+        }
     }
     bool checked(int id) const override {
         wxWindow *control = dialog_.FindWindow(id);
@@ -67,6 +74,26 @@ public:
     }
     void focus(int id) override {
         if (wxWindow *control = dialog_.FindWindow(id)) control->SetFocus();
+    }
+
+    void setBold(int id) override {
+        if (wxWindow *control = dialog_.FindWindow(id)) control->SetFont(control->GetFont().Bold());
+    }
+    void setItems(int id, const std::vector<ListItem> &items) override {
+        auto *list = dynamic_cast<wxChoice *>(dialog_.FindWindow(id));
+        if (list == nullptr) return;
+        list->Clear();
+        for (const ListItem &item : items)
+            list->Append(fromUtf8(item.text), reinterpret_cast<void *>(static_cast<wxIntPtr>(item.data)));
+    }
+    bool selectText(int id, const std::string &text) override {
+        auto *list = dynamic_cast<wxChoice *>(dialog_.FindWindow(id));
+        return list != nullptr && list->SetStringSelection(fromUtf8(text));
+    }
+    int selectedData(int id) const override {
+        auto *list = dynamic_cast<wxChoice *>(dialog_.FindWindow(id));
+        if (list == nullptr || list->GetSelection() == wxNOT_FOUND) return -1;
+        return static_cast<int>(reinterpret_cast<wxIntPtr>(list->GetClientData(static_cast<unsigned>(list->GetSelection()))));
     }
 
     void startTimer(int timerId, int milliseconds) override {

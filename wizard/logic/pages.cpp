@@ -65,6 +65,46 @@ void CExitConfirmDlg::onCommand(DialogView &view, int controlId) {
     }
 }
 
+void CSystemInfoPage::onInit(DialogView &view) {
+    WizardPage::onInit(view);
+    const SystemInfoDisplay &found = app_.systemInformation();
+    send_ = app_.products().sendSystemInfo;
+    view.setChecked(send_ ? kSendYes : kSendNo, true);
+    const std::pair<const std::string *, std::pair<int, int>> values[] = {
+        {&found.manufacturer, {kManufacturer, kManufacturerCaption}},
+        {&found.model, {kModel, kModelCaption}},
+        {&found.serial, {kSerial, kSerialCaption}},
+    };
+    for (const auto &[text, ids] : values) {
+        if (text->empty())
+            view.enable(ids.second, false);
+        else
+            view.setText(ids.first, *text);
+    }
+    view.setText(kOperatingSystem, app_.osName() + " " + app_.osVersion());
+}
+
+void CSystemInfoPage::storeChoice() {
+    CProductData &products = app_.products();
+    products.sendSystemInfo = send_;
+    products.products.set("q3", send_ ? app_.osVersion() : "");
+    products.products.set("q2", send_ ? app_.osName() : "");
+}
+
+void CSystemInfoPage::onCommand(DialogView &view, int controlId) {
+    switch (controlId) {
+    case kSendYes: send_ = true; break;
+    case kSendNo: send_ = false; break;
+    case kBack:
+    case kNext:
+        storeChoice();
+        view.end(controlId == kNext ? dialog::kAdditional : dialog::kContact);
+        break;
+    case kExit: confirmExit(view); break;
+    default: break;
+    }
+}
+
 std::string CPrivacyDlg::statement(const StringTable &strings) {
     constexpr int kBlankLine = 0;
     constexpr int kParts[] = {880, 875, 876, kBlankLine, 877, 878, 936, kBlankLine,
@@ -88,9 +128,7 @@ std::unique_ptr<Page> makePage(CRegApp &app, int templateId) {
     switch (templateId) {
     case dialog::kSplash: return std::make_unique<CSplashDlg>(app);
     case dialog::kContact: return std::make_unique<CContactPage>(app);
-    case dialog::kSystemInfo:
-        return std::make_unique<NavigationPage>(
-            app, templateId, 2106, 2105, std::map<int, int>{{2104, dialog::kAdditional}, {2103, dialog::kContact}});
+    case dialog::kSystemInfo: return std::make_unique<CSystemInfoPage>(app);
     case dialog::kAdditional:
         return std::make_unique<NavigationPage>(app, templateId, 0, 1141,
                                                 std::map<int, int>{{1006, dialog::kSystemInfo}});

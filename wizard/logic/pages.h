@@ -1,6 +1,7 @@
-// The wizard's dialogs: the splash, the exit confirmation, the page base,
-// and the system information and additional information pages, which so far
-// carry only their navigation buttons (the contact page: contact_page.h).
+// The wizard's dialogs: the splash, the exit confirmation, the privacy
+// statement, the page base, the system information page, and the additional
+// information page, which so far carries only its navigation buttons (the
+// contact page: contact_page.h).
 //
 // Pages end with the template id of the page to open next (or
 // dialog::kEndProgram); runPageSequence opens them one after the other.
@@ -85,6 +86,30 @@ private:
     bool remindersOffered() const;
 
     CRegApp &app_;
+};
+
+// The System Information page (template 2100): what the firmware tables
+// told of the machine and the operating system, and whether to send it.
+class CSystemInfoPage final : public WizardPage {
+public:
+    static constexpr int kSendYes = 2101, kSendNo = 2102, kBack = 2103, kNext = 2104, kExit = 2105;
+    static constexpr int kHeading = 2106;
+    static constexpr int kManufacturerCaption = 2110, kManufacturer = 2114;
+    static constexpr int kModelCaption = 2111, kModel = 2115;
+    static constexpr int kSerialCaption = 2112, kSerial = 2116;
+    static constexpr int kOperatingSystem = 2117;
+
+    explicit CSystemInfoPage(CRegApp &app) : WizardPage(app, kHeading) {}
+    int templateId() const override { return dialog::kSystemInfo; }
+    void onInit(DialogView &view) override;
+    void onCommand(DialogView &view, int controlId) override;
+
+private:
+    // The send flag takes the choice; the operating-system texts go into
+    // "q2" and "q3" when sending, else both are emptied.
+    void storeChoice();
+
+    bool send_ = true;
 };
 
 // The privacy statement (template 1134): one text (1111) made of the

@@ -2,6 +2,9 @@
 
 #include "logic/pages.h"
 #include "logic/reminders.h"
+#include "logic/system_information.h"
+
+#include <sstream>
 
 namespace wzd {
 
@@ -57,6 +60,17 @@ void CRegApp::loadRegistration() {
     registrationLoaded_ = true;
     record_.load(store_, strings());
     buildProductList(products_, config(), options_.plainArguments, languageProfile().id());
+}
+
+const SystemInfoDisplay &CRegApp::systemInformation() {
+    if (!systemInfo_) {
+        std::ostringstream none;
+        KeyValueTable &found = products_.systemInfo;
+        systemInfo_.emplace();
+        if (DetectSystemInformation(services_.memory, services_.log, services_.dump ? *services_.dump : none, found))
+            *systemInfo_ = {found.get("q15"), found.get("q16"), found.get("q17")};
+    }
+    return *systemInfo_;
 }
 
 int CRegApp::report(const CRegException &error) {

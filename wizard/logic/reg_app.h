@@ -24,6 +24,7 @@
 #include "logic/registry_store.h"
 #include "logic/report.h"
 #include "platform/locale.h"
+#include "platform/physical_memory.h"
 #include "platform/registry.h"
 #include "view/dialog_view.h"
 
@@ -48,6 +49,17 @@ struct PlatformServices {
     LocaleService &locale;
     WindowSystem &windows;
     std::string programPath;  // full path of the program file
+    std::string osName{};     // the operating system's name and version texts
+    std::string osVersion{};
+    PhysicalMemoryLibrary *memory = nullptr;  // the firmware tables' reader; none: nothing is found
+    std::ostream *dump = nullptr;             // where a vital-product-data block is dumped
+};
+
+// What the system information page shows of the machine.
+struct SystemInfoDisplay {
+    std::string manufacturer;
+    std::string model;
+    std::string serial;
 };
 
 class CRegApp : public ReportDialogs {
@@ -72,6 +84,12 @@ public:
     // The product configuration file beside the program, read once (nothing
     // when there is none).
     const CProductConfigFile *config();
+
+    // Reads the firmware tables the first time it is asked (into the
+    // product data's system information) and what was found for display.
+    const SystemInfoDisplay &systemInformation();
+    const std::string &osName() const { return services_.osName; }
+    const std::string &osVersion() const { return services_.osVersion; }
 
     // Loads the registration record and the product list, once per run.
     void loadRegistration();
@@ -101,6 +119,7 @@ private:
     std::optional<CCountryProfile> localeCountry_;
     std::optional<std::optional<CProductConfigFile>> config_;
     bool registrationLoaded_ = false;
+    std::optional<SystemInfoDisplay> systemInfo_;
 };
 
 }  // namespace wzd

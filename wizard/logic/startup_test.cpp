@@ -7,6 +7,7 @@
 #include "logic/pages.h"
 #include "logic/reg_app.h"
 #include "logic/reminders.h"
+#include "platform/memory_image.h"
 #include "platform/posix/file_registry.h"
 #include "testing/wizard_fixture.h"
 
@@ -212,5 +213,61 @@ TEST_F(StartupTest, SplashLoadsTheRecordAndTheProductsOnce) {
                   {"prodName", "Lex"}, {"numOfProds", "2"}, {"prod1", "A"}, {"prod2", "B"}}));
 }
 
+TEST_F(StartupTest, SystemInformationPageWithoutLibraryShowsOnlyTheSystem) {
+    storeCompleteContact();
+    FakeWindowSystem pages;
+    CRegApp withOs{PlatformServices{log, registry, locale, pages, scratch.path() + "/bin/wzdreg", "Linux",
+                                    "V6.1 (Build 0)"}};
+    pages.timer(dialog::kSplash, CSplashDlg::kTimer);
+    pages.command(dialog::kContact, 1026);
+    pages.command(dialog::kSystemInfo, CSystemInfoPage::kSendNo);
+    pages.command(dialog::kSystemInfo, CSystemInfoPage::kNext);
+    pages.command(dialog::kAdditional, 1141);
+    pages.command(dialog::kExitConfirm, kExitYes);
+    withOs.InitInstance({});
+    auto &shown = pages.lastControls[dialog::kSystemInfo];
+    for (int caption : {CSystemInfoPage::kManufacturerCaption, CSystemInfoPage::kModelCaption,
+                        CSystemInfoPage::kSerialCaption})
+        EXPECT_FALSE(shown[caption].enabled) << caption;
+    EXPECT_EQ(shown[CSystemInfoPage::kOperatingSystem].text, "Linux V6.1 (Build 0)");
+    EXPECT_TRUE(shown[CSystemInfoPage::kSendYes].checked);  // sending starts on
+    EXPECT_FALSE(withOs.products().sendSystemInfo);
+    EXPECT_EQ(withOs.products().products.get("q2"), "");
+    EXPECT_EQ(withOs.products().serialize().find("q15"), std::string::npos);
+    EXPECT_NE(logText.str().find("BiosProcessing: Failure-Accessing Bios is not possible"), std::string::npos);
+}
+
+TEST_F(StartupTest, SystemInformationPageShowsWhatTheFirmwareTold) {
+    storeCompleteContact();
+    std::vector<unsigned char> bios(0x10000, 0);
+    const unsigned char block[] = {0xAA, 0x55, 'V', 'P', 'D'};
+    std::copy(std::begin(block), std::end(block), bios.begin() + 0x100);
+    std::copy_n("SN00042", 7, bios.begin() + 0x100 + 22);
+    std::copy_n("8641MT1", 7, bios.begin() + 0x100 + 40);
+    MemoryImage memory(0xF0000, bios);
+    std::ostringstream dump;
+    FakeWindowSystem pages;
+    CRegApp withFirmware{PlatformServices{log, registry, locale, pages, scratch.path() + "/bin/wzdreg", "Linux",
+                                          "V6.1 (Build 0)", &memory, &dump}};
+    pages.timer(dialog::kSplash, CSplashDlg::kTimer);
+    pages.command(dialog::kContact, 1026);
+    pages.command(dialog::kSystemInfo, CSystemInfoPage::kBack);  // detection runs once per run
+    pages.command(dialog::kContact, 1026);
+    pages.command(dialog::kSystemInfo, CSystemInfoPage::kNext);
+    pages.command(dialog::kAdditional, 1141);
+    pages.command(dialog::kExitConfirm, kExitYes);
+    withFirmware.InitInstance({});
+    auto &shown = pages.lastControls[dialog::kSystemInfo];
+    EXPECT_EQ(shown[CSystemInfoPage::kManufacturer].text, "Norvik");
+    EXPECT_EQ(shown[CSystemInfoPage::kModel].text, "8641MT1");
+    EXPECT_EQ(shown[CSystemInfoPage::kSerial].text, "SN00042");
+    EXPECT_EQ(withFirmware.products().products.get("q2"), "Linux");
+    EXPECT_EQ(withFirmware.products().products.get("q3"), "V6.1 (Build 0)");
+    EXPECT_NE(withFirmware.products().serialize().find("&q15=Norvik&q16=8641MT1&q17=SN00042"), std::string::npos);
+    const std::string lines = logText.str();
+    EXPECT_EQ(lines.find("Searching memory for VPD Data"), lines.rfind("Searching memory for VPD Data"));
+}
+
 }  // namespace
 }  // namespace wzd
+

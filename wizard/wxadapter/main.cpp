@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logic/reg_app.h"
+#include "platform/operating_system.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/posix_locale.h"
 #include "platform/program.h"
@@ -30,7 +31,11 @@ public:
         wzd::FileRegistry registry = wzd::FileRegistry::forCurrentUser();
         wzd::PosixLocale locale;
         wzd::WxWindowSystem windows;
-        wzd::CRegApp app(wzd::PlatformServices{log, registry, locale, windows, wzd::programPath()});
+        // No physical-memory library is installed yet: the system information
+        // page shows what the operating system tells.
+        wzd::CRegApp app(wzd::PlatformServices{log, registry, locale, windows, wzd::programPath(),
+                                               wzd::OperatingSystemName(), wzd::OperatingSystemVersion(), nullptr,
+                                               &std::cout});
         app.InitInstance(arguments);
         return true;
     }

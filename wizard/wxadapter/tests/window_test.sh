@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs wzdreg in a virtual X server and walks it: the splash (skipped by a
-# key press), the first page, its Exit button and Yes in the exit
-# confirmation. Keeps a screenshot of each step in ARTIFACTS.
+# key press), the contact page (filled from a stored record, so Next passes
+# its checks), the system information page, its Exit button and Yes in the
+# exit confirmation. Keeps a screenshot of each step in ARTIFACTS.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
 program="$1"
@@ -17,6 +18,24 @@ work="$(mktemp -d)"
 trap 'if [[ -n "${pid:-}" ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" WZDREG_TEST_TRACE=1
 unset LC_ALL LC_MESSAGES
+mkdir -p "$XDG_CONFIG_HOME/wzdreg"
+cat >"$XDG_CONFIG_HOME/wzdreg/registry" <<'RECORD'
+WZDREG 1
+[HKEY_CURRENT_USER\Software] class="CString"
+[HKEY_CURRENT_USER\Software\Norvik] class="CString"
+[HKEY_CURRENT_USER\Software\Norvik\Product Registration] class="CString"
+[HKEY_CURRENT_USER\Software\Norvik\Product Registration\General] class="CString"
+"prefix"="Ms."
+"firstName"="Ann"
+"lastName"="Lee"
+"addr1"="1 Main St"
+"city"="Springfield"
+"stateProv"="IL"
+"zip"="62701"
+"country"="US"
+"phone"="(555) 123-4567"
+"email"="ann@example.com"
+RECORD
 
 # Waits until the program's trace shows dialog $1.
 wait_shown() {
@@ -58,10 +77,14 @@ xdotool key space
 
 wait_shown 1125
 shot 2-contact
-click 1125 1048     # Exit
+click 1125 1026     # Next
+
+wait_shown 2100
+shot 3-system-information
+click 2100 2105     # Exit
 
 wait_shown 1128
-shot 3-exit-confirmation
+shot 4-exit-confirmation
 click 1128 1158     # Yes
 
 status=0
@@ -78,4 +101,5 @@ if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
   grep -v '^wzdreg: ' "$work/trace"
   exit 1
 fi
-echo "walked splash, contact page and exit confirmation; screenshots in $artifacts"
+grep -q '^BiosProcessing: Failure-Accessing Bios is not possible$' "$work/log" || { echo "no firmware lines in the log"; exit 1; }
+echo "walked splash, contact page, system information and exit confirmation; screenshots in $artifacts"

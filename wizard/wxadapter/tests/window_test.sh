@@ -41,7 +41,7 @@ RECORD
 wait_shown() {
   for _ in $(seq 1 100); do
     grep -q "^wzdreg: shown $1\$" "$work/trace" && return 0
-    kill -0 "$pid" 2>/dev/null || { echo "wzdreg ended before showing $1"; return 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "wzdreg ended before showing $1:"; cat "$work/trace"; return 1; }
     sleep 0.1
   done
   echo "dialog $1 not shown"

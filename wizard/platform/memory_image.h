@@ -1,0 +1,32 @@
+// Physical memory served from an image: bytes that stand at a base address.
+// Searches and reads outside the image find nothing and fail.
+#ifndef WZD_PLATFORM_MEMORY_IMAGE_H
+#define WZD_PLATFORM_MEMORY_IMAGE_H
+
+#include <string>
+#include <vector>
+
+#include "platform/physical_memory.h"
+
+namespace wzd {
+
+class MemoryImage final : public PhysicalMemoryLibrary {
+public:
+    MemoryImage(std::uint32_t base, std::vector<unsigned char> bytes) : base_(base), bytes_(std::move(bytes)) {}
+
+    bool load() override { return true; }
+    bool find(std::string_view) override { return true; }
+    int PMemIsInitialized() override { return 1; }
+    int PMemOpen() override { return 1; }
+    std::uint32_t PMemSearch(const char *anchor, std::uint32_t first, std::uint32_t last,
+                             std::uint32_t step) override;
+    int PMemRead(void *destination, std::uint32_t address, std::uint32_t count) override;
+
+private:
+    std::uint32_t base_;
+    std::vector<unsigned char> bytes_;
+};
+
+}  // namespace wzd
+
+#endif  // WZD_PLATFORM_MEMORY_IMAGE_H

@@ -99,12 +99,17 @@ bool partExists(const std::string &name, const std::string &outdir, const IndexP
     return fileExists(fs, selector::kKeyFile);
 }
 
-// Moves the parts that the live index lacks out of an index that was
-// switched out.
-void takeMissingParts(const std::string &from_name, const std::string &idxname, const std::string &outdir) {
-    for (const IndexPart &part : kParts) {
-        if (partExists(from_name, outdir, part) && !partExists(idxname, outdir, part)) {
-            renameIndexPart(from_name, outdir, idxname, outdir, part);
+// Whether the build makes a part (bit i of the purpose for kParts[i]).
+bool selects(const BuildHandle &h, std::size_t part_index) { return (h.purpose >> part_index & 1u) != 0; }
+
+// Gives the new index the parts of the live one that the build does not
+// make, as second names of the same files, so that the exchange below puts
+// the whole new index in place at once. Parts the build selected stay as
+// the build left them, empty ones included.
+void carryUnselectedParts(const BuildHandle &h) {
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        if (!selects(h, i) && partExists(h.idxname, h.outdir, kParts[i])) {
+            linkPart(h.idxname, h.outdir, h.temp_name, h.outdir, kParts[i]);
         }
     }
 }
@@ -147,12 +152,13 @@ void switchInNewIndex(BuildHandle &h) {
     const std::string live = indexDirectory(h.idxname, h.outdir);
     const std::string temp = indexDirectory(h.temp_name, h.outdir);
     const bool had_index = pathExists(live);
-    if (had_index) writeOwner(live, kRoleOld, h.idxname, "");
+    if (had_index) {
+        carryUnselectedParts(h);
+        writeOwner(live, kRoleOld, h.idxname, "");
+    }
     exchangeDirectories(temp, live);
     removeOwner(live);
-    if (!had_index) return;
-    takeMissingParts(h.temp_name, h.idxname, h.outdir);
-    removeTree(temp);
+    if (had_index) removeTree(temp);
 }
 
 // Creates the temporary index directory of a new index with its owner file.
@@ -236,12 +242,13 @@ void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &
         }
         if (owner.idxname != idxname) continue;
         if (owner.role == kRoleOld) {
+            // Switched out; only when the new index never took its place
+            // does it become the index again.
             if (!pathExists(live)) {
                 renamePath(path, live, errcode::kIndexSwitchRename);
                 removeOwner(live);
                 continue;
             }
-            takeMissingParts(name, idxname, outdir);
         } else {
             for (const IndexPart &part : kParts) removeWorkFiles(name, owner.wrkdir, part);
         }
@@ -255,6 +262,7 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
     auto handle = std::make_unique<BuildHandle>();
     BuildHandle &h = *handle;
     h.operation = r.operation;
+    h.purpose = attrs.purpose;
     h.idxname = r.idxname;
     h.outdir = r.outdir;
     if (r.operation == 'N' || r.operation == 'A') removeStaleTemporaryIndexes(h.idxname, h.outdir);

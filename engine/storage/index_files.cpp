@@ -49,6 +49,32 @@ void copyFile(const std::string &from, const std::string &to) {
     target.close(kCopyClose);
 }
 
+namespace {
+
+// Links every piece of a piece directory, or the ordinary file; false
+// (with the partial target removed) when the file system refuses.
+bool linkStream(const std::string &from, const std::string &to) {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::link(from.c_str(), to.c_str()) == 0;
+    if (::mkdir(to.c_str(), kDirectoryMode) != 0) return false;
+    for (uint32_t piece = 0; piece < SegStream::kMaxPieces; ++piece) {
+        const std::string source = SegStream::piecePath(from, piece);
+        if (!pathExists(source)) return true;
+        if (::link(source.c_str(), SegStream::piecePath(to, piece).c_str()) != 0) {
+            SegStream::remove(to);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void linkOrCopyFile(const std::string &from, const std::string &to) {
+    if (!linkStream(from, to)) copyFile(from, to);
+}
+
 void removeIfExists(const std::string &path, int32_t errcode) {
     if (!pathExists(path)) return;
     if (const int err = SegStream::remove(path); err != 0 && err != ENOENT) failFile(kDeleteError, errcode, path, err);

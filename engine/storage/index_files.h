@@ -26,6 +26,11 @@ void makeDirectory(const std::string &path, int32_t errcode, bool must_be_new = 
 // and 3/229, read 4/230, write 5/231, close 10/247.
 void copyFile(const std::string &from, const std::string &to);
 
+// Gives the stream at `from` a second name `to` through hard links (of each
+// piece of a piece directory), or copies it where the file system has no
+// links. The target must not exist.
+void linkOrCopyFile(const std::string &from, const std::string &to);
+
 // Removes a file or piece directory when it exists (8/errcode otherwise).
 void removeIfExists(const std::string &path, int32_t errcode);
 

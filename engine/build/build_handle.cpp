@@ -156,7 +156,10 @@ void switchInNewIndex(BuildHandle &h) {
         carryUnselectedParts(h);
         writeOwner(live, kRoleOld, h.idxname, "");
     }
-    exchangeDirectories(temp, live);
+    {
+        SwitchScope scope(h.lock);
+        exchangeDirectories(temp, live);
+    }
     removeOwner(live);
     if (had_index) removeTree(temp);
 }
@@ -265,7 +268,11 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
     h.purpose = attrs.purpose;
     h.idxname = r.idxname;
     h.outdir = r.outdir;
-    if (r.operation == 'N' || r.operation == 'A') removeStaleTemporaryIndexes(h.idxname, h.outdir);
+    h.lock = WriterLock(h.idxname, h.outdir);
+    if (r.operation == 'N' || r.operation == 'A') {
+        finishInterruptedSwitch(h.idxname, h.outdir);
+        removeStaleTemporaryIndexes(h.idxname, h.outdir);
+    }
     std::string name = h.idxname;
     try {
         if (r.operation == 'N') {
@@ -331,10 +338,17 @@ void termBuild(BuildHandle *h, char go_or_cancel) {
         return;
     }
     try {
+        std::vector<PartSwitch> switches;
+        for (PartBuild *part : {h->text.get(), h->item.get()}) {
+            if (part == nullptr) continue;
+            traceContext("NDX_createIndexTerm", *part);
+            if (std::optional<PartSwitch> s = part->prepareCommit()) switches.push_back(std::move(*s));
+        }
+        // A new index is switched in by the exchange below; its parts'
+        // switches touch only the temporary directory.
+        runSwitches(switches, h->operation == 'A' ? &h->lock : nullptr);
         for (std::unique_ptr<PartBuild> *part : {&h->text, &h->item}) {
             if (!*part) continue;
-            traceContext("NDX_createIndexTerm", **part);
-            (*part)->commit();
             part->reset();
             if (trace::on()) trace::title("NDX_createIndexTerm end");
         }

@@ -25,6 +25,7 @@
 
 #include "build/part_build.h"
 #include "ndx_build.h"
+#include "storage/index_lock.h"
 
 namespace ndx {
 
@@ -38,6 +39,8 @@ struct DeletionPart {
 
 struct BuildHandle {
     char tag[9] = "CREATWRK";
+    // Held from the open to the release: no other writer works on the index.
+    WriterLock lock;
     std::unique_ptr<PartBuild> text;
     std::unique_ptr<PartBuild> item;
     // A deletion handle has these instead of the build parts.

@@ -61,9 +61,7 @@ int SegStream::remove(const std::string &path) {
 SegStream::SegStream(std::string path, int flags, bool pieced, bool append)
     : path_(std::move(path)), flags_(flags), pieced_(pieced), append_(append) {}
 
-SegStream::~SegStream() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SegStream::~SegStream() { closeFiles(); }
 
 std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_view mode, int *error_out) {
     ModeBits bits;
@@ -107,12 +105,25 @@ std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_
     return stream;
 }
 
+// Sums the sizes of the pieces from 0000 up to the first missing one. A
+// stream opened for reading opens every piece here and keeps it open, so
+// that it reads the version it was opened on even when the piece directory
+// is renamed or removed afterwards.
 bool SegStream::scanPieces() {
     int64_t first_size = 0;
     uint32_t piece = 0;
     for (; piece < kMaxPieces; ++piece) {
         struct stat st;
-        if (::stat(piecePath(path_, piece).c_str(), &st) != 0) break;
+        const std::string path = piecePath(path_, piece);
+        if (readOnly()) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) break;
+            if (fd < 0) return setError(errno), false;
+            read_pieces_.push_back(fd);
+            if (::fstat(fd, &st) != 0) return setError(errno), false;
+        } else if (::stat(path.c_str(), &st) != 0) {
+            break;
+        }
         if (piece == 0) first_size = st.st_size;
         if (piece == 1) piece_size_ = first_size;
         size_ += st.st_size;
@@ -130,8 +141,16 @@ bool SegStream::switchToPiece(int64_t piece) {
         setError(EFBIG);
         return false;
     }
-    const int create = (flags_ & O_ACCMODE) != O_RDONLY ? O_CREAT : 0;
-    const int fd = ::open(piecePath(path_, static_cast<uint32_t>(piece)).c_str(), flags_ | create | O_CLOEXEC, kFileMode);
+    if (readOnly()) {
+        if (piece >= static_cast<int64_t>(read_pieces_.size())) {
+            setError(ENOENT);
+            return false;
+        }
+        fd_ = read_pieces_[static_cast<std::size_t>(piece)];
+        current_piece_ = piece;
+        return true;
+    }
+    const int fd = ::open(piecePath(path_, static_cast<uint32_t>(piece)).c_str(), flags_ | O_CREAT | O_CLOEXEC, kFileMode);
     if (fd < 0) {
         setError(errno);
         return false;
@@ -140,6 +159,21 @@ bool SegStream::switchToPiece(int64_t piece) {
     fd_ = fd;
     current_piece_ = piece;
     return true;
+}
+
+bool SegStream::readOnly() const { return pieced_ && (flags_ & O_ACCMODE) == O_RDONLY; }
+
+// Closes the open piece, or every piece of a stream opened for reading.
+int SegStream::closeFiles() {
+    int err = 0;
+    if (read_pieces_.empty() && fd_ >= 0 && ::close(fd_) != 0) err = errno;
+    for (const int fd : read_pieces_) {
+        if (::close(fd) != 0 && err == 0) err = errno;
+    }
+    read_pieces_.clear();
+    fd_ = -1;
+    current_piece_ = -1;
+    return err;
 }
 
 void SegStream::setError(int err) {
@@ -363,9 +397,7 @@ int SegStream::flush() { return flushBuffer() ? 0 : -1; }
 
 int SegStream::close() {
     flushBuffer();
-    if (fd_ >= 0 && ::close(fd_) != 0) setError(errno);
-    fd_ = -1;
-    current_piece_ = -1;
+    if (const int err = closeFiles(); err != 0) setError(err);
     return error_;
 }
 

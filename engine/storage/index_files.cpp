@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "frame/seg_stream.h"
@@ -73,6 +75,24 @@ bool linkStream(const std::string &from, const std::string &to) {
 
 void linkOrCopyFile(const std::string &from, const std::string &to) {
     if (!linkStream(from, to)) copyFile(from, to);
+}
+
+std::string readSmallFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void replaceSmallFile(const std::string &path, const std::string &content, int32_t errcode) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) failFile(kWriteError, errcode, temporary, errno);
+    }
+    renamePath(temporary, path, errcode);
 }
 
 void removeIfExists(const std::string &path, int32_t errcode) {

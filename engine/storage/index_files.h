@@ -31,6 +31,15 @@ void copyFile(const std::string &from, const std::string &to);
 // links. The target must not exist.
 void linkOrCopyFile(const std::string &from, const std::string &to);
 
+// The content of a small ordinary file (a record of a few lines); empty
+// when it is missing or cannot be read.
+std::string readSmallFile(const std::string &path);
+
+// Replaces a small ordinary file whole: the content goes to path + ".tmp",
+// which is then renamed onto path, so readers find the old content or the
+// new one. 5/errcode or 9/errcode on failure.
+void replaceSmallFile(const std::string &path, const std::string &content, int32_t errcode);
+
 // Removes a file or piece directory when it exists (8/errcode otherwise).
 void removeIfExists(const std::string &path, int32_t errcode);
 

@@ -38,8 +38,9 @@ void completeRenames(const std::string &name, const std::string &directory, std:
     for (SwitchEntry &e : entries) {
         const PartFiles files(name, directory, partOf(e));
         const std::vector<Rename> renames = switchRenames(e.kind);
-        for (; e.done < renames.size(); ++e.done) {
+        while (e.done < renames.size()) {
             renameDirectory(files, renames[e.done]);
+            ++e.done;
             writeSwitchRecord(name, directory, entries);
         }
     }
@@ -114,7 +115,13 @@ void runSwitches(const std::vector<PartSwitch> &switches, WriterLock *lock) {
     makeDirectory(buildPath(switches.front().files.primary(kMainHalf), selector::kIndexDirectory),
                   errcode::kIndexDirectoryCreate);
     std::vector<SwitchEntry> entries;
-    for (const PartSwitch &s : switches) entries.push_back({std::string(s.files.part().prefix), s.kind, 0});
+    for (const PartSwitch &s : switches) {
+        entries.push_back({std::string(s.files.part().prefix), s.kind, 0});
+        syncTree(s.files.halfDirectory(kNewSuppHalf), errcode::kCommitSync);
+        syncTree(s.files.deletionDirectory(kNewDeletions), errcode::kCommitSync);
+    }
+    syncDirectory(buildPath(switches.front().files.primary(kMainHalf), selector::kIndexDirectory),
+                  errcode::kCommitSync);
     writeSwitchRecord(name, directory, entries);
     {
         WriterLock no_lock;

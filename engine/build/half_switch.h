@@ -7,11 +7,14 @@
 // Committing the switches of the parts of one index:
 //   1. the X-index pair of the old supplementary half is copied into the
 //      new half when the build kept it (X-index state 'N');
-//   2. the switch record is written with every part's kind and 0 renames
-//      done: the commit point;
+//   2. every file and directory of the new halves and deletion lists, and
+//      the index directory, are flushed to stable storage; then the switch
+//      record is written (and flushed, with its directory) with every
+//      part's kind and 0 renames done: the commit point;
 //   3. the renames run while the writer holds the index's switch lock, so
 //      no reader opens files in the middle of them; the record is
-//      rewritten after each;
+//      rewritten after each, which flushes the index directory, so each
+//      rename is on stable storage before the next one;
 //   4. the record goes, then the ".old" directories.
 // A writer that starts while a record is there completes its renames
 // first (a rename whose source is gone was done already); without a record

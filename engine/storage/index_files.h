@@ -36,9 +36,24 @@ void linkOrCopyFile(const std::string &from, const std::string &to);
 std::string readSmallFile(const std::string &path);
 
 // Replaces a small ordinary file whole: the content goes to path + ".tmp",
-// which is then renamed onto path, so readers find the old content or the
-// new one. 5/errcode or 9/errcode on failure.
+// is flushed to stable storage and renamed onto path, and the directory is
+// flushed, so readers, and the file after a power loss, hold the old
+// content or the new one. 3, 5 or 9 with errcode on failure.
 void replaceSmallFile(const std::string &path, const std::string &content, int32_t errcode);
+
+// The directory part of a path ("." without one).
+std::string parentOf(const std::string &path);
+
+// Flushes a directory's entries to stable storage: 5/errcode on failure.
+void syncDirectory(const std::string &path, int32_t errcode);
+
+// Flushes every file and directory below path, and path itself, to stable
+// storage (nothing when path is missing): 3, 4 or 5 with errcode.
+void syncTree(const std::string &path, int32_t errcode);
+
+// Removes a file or a directory with everything in it. Returns 0 or the
+// errno of the failing step (a missing path is not a failure).
+int removeAll(const std::string &path);
 
 // Removes a file or piece directory when it exists (8/errcode otherwise).
 void removeIfExists(const std::string &path, int32_t errcode);

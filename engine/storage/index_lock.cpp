@@ -1,13 +1,12 @@
 #include "storage/index_lock.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "frame/file_system.h"
 #include "frame/status.h"
 #include "storage/file_set.h"
 #include "storage/storage_errcodes.h"
@@ -36,7 +35,7 @@ int lockByte(int fd, off_t byte, short type, bool wait) {
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
     fl.l_len = 1;
-    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
+    while (fileSystem().lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
@@ -48,7 +47,7 @@ int lockByte(int fd, off_t byte, short type, bool wait) {
 bool stillNamed(int fd, const std::string &path) {
     struct stat by_fd;
     struct stat by_path;
-    return ::fstat(fd, &by_fd) == 0 && ::stat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
+    return fileSystem().fstat(fd, &by_fd) == 0 && fileSystem().stat(path, &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
            by_fd.st_ino == by_path.st_ino;
 }
 
@@ -61,11 +60,11 @@ std::string lockFilePath(const std::string &idxname, const std::string &director
 WriterLock::WriterLock(const std::string &idxname, const std::string &directory)
     : path_(lockFilePath(idxname, directory)), index_directory_(indexDirectoryPath(idxname, directory)) {
     for (;;) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
+        fd_ = fileSystem().open(path_, O_RDWR | O_CREAT, kLockFileMode);
         if (fd_ < 0) failFile(kOpenError, errcode::kLockFileOpen, path_, errno);
         const int err = lockByte(fd_, kWriterByte, F_WRLCK, false);
         if (err == 0 && stillNamed(fd_, path_)) return;
-        ::close(fd_);
+        fileSystem().close(fd_);
         fd_ = -1;
         if (err == EAGAIN || err == EACCES) failFile(kIndexInUse, errcode::kWriterLockBusy, index_directory_, err);
         if (err != 0) failFile(kOpenError, errcode::kLockFailed, path_, err);
@@ -92,8 +91,8 @@ WriterLock::~WriterLock() { release(); }
 // takes the lock file away too, while it still holds the lock.
 void WriterLock::release() noexcept {
     if (fd_ < 0) return;
-    if (!pathExists(index_directory_)) ::unlink(path_.c_str());
-    ::close(fd_);
+    if (!pathExists(index_directory_)) fileSystem().unlink(path_);
+    fileSystem().close(fd_);
     fd_ = -1;
 }
 
@@ -110,19 +109,19 @@ void WriterLock::endSwitch() noexcept {
 
 ReaderLock::ReaderLock(const std::string &idxname, const std::string &directory_string) {
     const std::string path = lockFilePath(idxname, directory_string);
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = fileSystem().open(path, O_RDONLY, 0);
     if (fd_ < 0 && errno == ENOENT && pathExists(indexDirectoryPath(idxname, directory_string))) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kLockFileMode);
+        fd_ = fileSystem().open(path, O_RDONLY | O_CREAT, kLockFileMode);
     }
     if (fd_ >= 0 && (lockByte(fd_, kSwitchByte, F_RDLCK, true) != 0 || !stillNamed(fd_, path))) {
         // A lock file removed meanwhile belonged to an index that is gone.
-        ::close(fd_);
+        fileSystem().close(fd_);
         fd_ = -1;
     }
 }
 
 ReaderLock::~ReaderLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileSystem().close(fd_);
 }
 
 }  // namespace ndx

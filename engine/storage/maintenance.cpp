@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/file_system.h"
 #include "frame/status.h"
 #include "frame/trace.h"
 #include "storage/index_files.h"
@@ -364,7 +365,7 @@ void moveFileSet(const FileSet &from, const FileSet &to) {
     HalfFiles target = bothPairs(to);
     deleteHalfFiles(target);
     makeDirectory(buildPath(to, selector::kIndexDirectory), kIndexDirectoryCreate);
-    if (std::rename(from_dir.c_str(), buildPath(to, selector::kHalfDirectory).c_str()) == 0) return;
+    if (fileSystem().rename(from_dir, buildPath(to, selector::kHalfDirectory)) == 0) return;
     createIndexDirectories(to);
     HalfFiles origin = bothPairs(from);
     for (auto [pair_from, pair_to] : {std::pair{&origin.primary, &target.primary}, std::pair{&origin.xindex, &target.xindex}}) {

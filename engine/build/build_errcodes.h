@@ -59,9 +59,6 @@ inline constexpr int32_t kInitPointer = 2320;
 inline constexpr int32_t kDocumentPointer = 4813;
 inline constexpr int32_t kItemDocInfoMissing = 4814;
 inline constexpr int32_t kDeletionNumbers = 3403;
-inline constexpr int32_t kSwitchRecordWrite = 4815;
-inline constexpr int32_t kSwitchRecordRemove = 4816;
-inline constexpr int32_t kSwitchRecordBroken = 4817;
 inline constexpr int32_t kDeletionHandleMemory = 1814;
 inline constexpr int32_t kDeletePointer = 1098;
 inline constexpr int32_t kDeleteName = 1095;
@@ -97,6 +94,8 @@ inline constexpr int32_t kMergePostingOpen = 4824;
 inline constexpr int32_t kMergePostingSeek = 4825;
 inline constexpr int32_t kMergePostingRead = 4826;
 inline constexpr int32_t kMergePostingRange = 4827;
+// Flushing the files of a commit to stable storage before and after its renames.
+inline constexpr int32_t kCommitSync = 4828;
 // A failing seek to the end of the level-0 work files for a new section.
 inline constexpr int32_t kSectionSeek = 2298;
 // A part context that is NULL, not tagged, or not built by the handle.

@@ -1,20 +1,14 @@
 #include "build/build_handle.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "build/build_errcodes.h"
 #include "build/temp_names.h"
+#include "frame/file_system.h"
 #include "frame/status.h"
 #include "frame/trace.h"
 #include "storage/index_files.h"
@@ -49,15 +43,8 @@ std::string indexDirectory(const std::string &name, const std::string &outdir) {
 // the work directory of the build, written whole or not at all.
 void writeOwner(const std::string &directory, const char *role, const std::string &idxname,
                 const std::string &wrkdir) {
-    const std::string path = pathIn(directory, kOwnerFileName);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << role << '\n' << idxname << '\n' << wrkdir << '\n';
-        out.close();
-        if (!out) failFile(kWriteError, errcode::kOwnerFileWrite, temporary, errno);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) failRename(errcode::kOwnerFileWrite, temporary, path, errno);
+    replaceSmallFile(pathIn(directory, kOwnerFileName), std::string(role) + '\n' + idxname + '\n' + wrkdir + '\n',
+                     errcode::kOwnerFileWrite);
 }
 
 struct Owner {
@@ -67,7 +54,7 @@ struct Owner {
 };
 
 bool readOwner(const std::string &directory, Owner &owner) {
-    std::ifstream in(pathIn(directory, kOwnerFileName), std::ios::binary);
+    std::istringstream in(readSmallFile(pathIn(directory, kOwnerFileName)));
     return std::getline(in, owner.role) && std::getline(in, owner.idxname) && std::getline(in, owner.wrkdir);
 }
 
@@ -77,21 +64,22 @@ void removeOwner(const std::string &directory) {
 
 // Removes a temporary index directory, its owner file last, so that a
 // removal cut short leaves a directory the next build still recognizes.
-void removeTemporaryIndex(const std::string &path, std::error_code &ec) {
-    for (const auto &entry : std::filesystem::directory_iterator(path, ec)) {
-        if (entry.path().filename() == kOwnerFileName) continue;
-        std::filesystem::remove_all(entry.path(), ec);
-        if (ec) return;
+// Returns 0 or the errno of the failing step.
+int removeTemporaryIndex(const std::string &path) {
+    std::vector<std::string> names;
+    if (fileSystem().listDirectory(path, names) != 0) return errno == ENOENT ? 0 : errno;
+    for (const std::string &name : names) {
+        if (name == kOwnerFileName) continue;
+        if (const int err = removeAll(pathIn(path, name)); err != 0) return err;
     }
-    if (ec) return;
-    std::filesystem::remove(pathIn(path, kOwnerFileName), ec);
-    if (!ec) std::filesystem::remove(path, ec);
+    if (const int err = removeAll(pathIn(path, kOwnerFileName)); err != 0) return err;
+    return fileSystem().rmdir(path) == 0 ? 0 : errno;
 }
 
 void removeTree(const std::string &path) {
-    std::error_code ec;
-    removeTemporaryIndex(path, ec);
-    if (ec) failFile(kDirRemoveError, errcode::kTemporaryIndexRemove, path, ec.value());
+    if (const int err = removeTemporaryIndex(path); err != 0) {
+        failFile(kDirRemoveError, errcode::kTemporaryIndexRemove, path, err);
+    }
 }
 
 bool partExists(const std::string &name, const std::string &outdir, const IndexPart &part) {
@@ -99,22 +87,26 @@ bool partExists(const std::string &name, const std::string &outdir, const IndexP
     return fileExists(fs, selector::kKeyFile);
 }
 
-// Moves the parts that the live index lacks out of an index that was
-// switched out.
-void takeMissingParts(const std::string &from_name, const std::string &idxname, const std::string &outdir) {
-    for (const IndexPart &part : kParts) {
-        if (partExists(from_name, outdir, part) && !partExists(idxname, outdir, part)) {
-            renameIndexPart(from_name, outdir, idxname, outdir, part);
+// Whether the build makes a part (bit i of the purpose for kParts[i]).
+bool selects(const BuildHandle &h, std::size_t part_index) { return (h.purpose >> part_index & 1u) != 0; }
+
+// Gives the new index the parts of the live one that the build does not
+// make, as second names of the same files, so that the exchange below puts
+// the whole new index in place at once. Parts the build selected stay as
+// the build left them, empty ones included.
+void carryUnselectedParts(const BuildHandle &h) {
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        if (!selects(h, i) && partExists(h.idxname, h.outdir, kParts[i])) {
+            linkPart(h.idxname, h.outdir, h.temp_name, h.outdir, kParts[i]);
         }
     }
 }
 
 std::vector<std::string> temporaryDirectories(const std::string &outdir) {
+    std::vector<std::string> entries;
+    fileSystem().listDirectory(outdir, entries);
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(outdir.c_str()), ::closedir);
-    if (!dir) return names;
-    while (const dirent *e = ::readdir(dir.get())) {
-        const std::string name = e->d_name;
+    for (const std::string &name : entries) {
         if (name.size() == 8 && name.starts_with(kTemporaryPrefix)) names.push_back(name);
     }
     return names;
@@ -124,7 +116,7 @@ std::vector<std::string> temporaryDirectories(const std::string &outdir) {
 // there is no old one); the file system must support the atomic exchange,
 // else the old index is renamed aside first.
 void exchangeDirectories(const std::string &new_dir, const std::string &live_dir) {
-    if (::renameat2(AT_FDCWD, new_dir.c_str(), AT_FDCWD, live_dir.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (fileSystem().exchange(new_dir, live_dir) == 0) return;
     const int err = errno;
     if (err == ENOENT && !pathExists(live_dir)) {
         renamePath(new_dir, live_dir, errcode::kIndexSwitchRename);
@@ -132,9 +124,8 @@ void exchangeDirectories(const std::string &new_dir, const std::string &live_dir
     }
     if (err != EINVAL && err != ENOSYS) failRename(errcode::kIndexSwitchRename, new_dir, live_dir, err);
     // No exchange on this file system: old aside under a temporary name.
-    const std::string aside = createTemporaryIndexDirectory(std::filesystem::path(new_dir).parent_path().string(),
-                                                            scratchSeed());
-    ::rmdir(aside.c_str());
+    const std::string aside = createTemporaryIndexDirectory(parentOf(new_dir), scratchSeed());
+    fileSystem().rmdir(aside);
     renamePath(live_dir, aside, errcode::kIndexSwitchRename);
     renamePath(new_dir, live_dir, errcode::kIndexSwitchRename);
     renamePath(aside, new_dir, errcode::kIndexSwitchRename);
@@ -142,17 +133,25 @@ void exchangeDirectories(const std::string &new_dir, const std::string &live_dir
 
 // Puts the temporary index of a build in the place of the index. Both
 // directories carry their owner file through the exchange, so a build cut
-// short anywhere here is finished by the next one.
+// short anywhere here is finished by the next one. The new index is on
+// stable storage before the exchange, and the exchange before the old
+// index goes.
 void switchInNewIndex(BuildHandle &h) {
     const std::string live = indexDirectory(h.idxname, h.outdir);
     const std::string temp = indexDirectory(h.temp_name, h.outdir);
     const bool had_index = pathExists(live);
-    if (had_index) writeOwner(live, kRoleOld, h.idxname, "");
-    exchangeDirectories(temp, live);
+    if (had_index) {
+        carryUnselectedParts(h);
+        writeOwner(live, kRoleOld, h.idxname, "");
+    }
+    syncTree(temp, errcode::kCommitSync);
+    {
+        SwitchScope scope(h.lock);
+        exchangeDirectories(temp, live);
+    }
+    syncDirectory(parentOf(live), errcode::kCommitSync);
     removeOwner(live);
-    if (!had_index) return;
-    takeMissingParts(h.temp_name, h.idxname, h.outdir);
-    removeTree(temp);
+    if (had_index) removeTree(temp);
 }
 
 // Creates the temporary index directory of a new index with its owner file.
@@ -164,10 +163,9 @@ std::string createOwnedTemporaryIndex(const std::string &outdir, const std::stri
         const std::string temp = createTemporaryIndexDirectory(outdir, seed);
         try {
             writeOwner(temp, kRoleNew, idxname, wrkdir);
-            return std::filesystem::path(temp).filename().string();
+            return temp.substr(temp.find_last_of('/') + 1);
         } catch (const CNdxException &) {
-            std::error_code ec;
-            std::filesystem::remove_all(temp, ec);
+            removeAll(temp);
             if (attempt >= kOwnerAttempts) throw;
         }
     }
@@ -213,10 +211,7 @@ void releaseParts(BuildHandle &h) noexcept {
 // Releases the handle; with operation 'N' the temporary index goes too.
 void releaseHandle(BuildHandle *h) noexcept {
     releaseParts(*h);
-    if (h->operation == 'N' && !h->temp_name.empty()) {
-        std::error_code ec;
-        removeTemporaryIndex(indexDirectory(h->temp_name, h->outdir), ec);
-    }
+    if (h->operation == 'N' && !h->temp_name.empty()) removeTemporaryIndex(indexDirectory(h->temp_name, h->outdir));
     delete h;
 }
 
@@ -230,18 +225,19 @@ void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &
         if (!readOwner(path, owner)) {
             // Cut short before its owner was written, so it holds nothing
             // else; a build that is just making it tries another name.
-            ::unlink(pathIn(path, std::string(kOwnerFileName) + ".tmp").c_str());
-            ::rmdir(path.c_str());
+            fileSystem().unlink(pathIn(path, std::string(kOwnerFileName) + ".tmp"));
+            fileSystem().rmdir(path);
             continue;
         }
         if (owner.idxname != idxname) continue;
         if (owner.role == kRoleOld) {
+            // Switched out; only when the new index never took its place
+            // does it become the index again.
             if (!pathExists(live)) {
                 renamePath(path, live, errcode::kIndexSwitchRename);
                 removeOwner(live);
                 continue;
             }
-            takeMissingParts(name, idxname, outdir);
         } else {
             for (const IndexPart &part : kParts) removeWorkFiles(name, owner.wrkdir, part);
         }
@@ -255,9 +251,14 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
     auto handle = std::make_unique<BuildHandle>();
     BuildHandle &h = *handle;
     h.operation = r.operation;
+    h.purpose = attrs.purpose;
     h.idxname = r.idxname;
     h.outdir = r.outdir;
-    if (r.operation == 'N' || r.operation == 'A') removeStaleTemporaryIndexes(h.idxname, h.outdir);
+    h.lock = WriterLock(h.idxname, h.outdir);
+    if (r.operation == 'N' || r.operation == 'A') {
+        finishInterruptedSwitch(h.idxname, h.outdir);
+        removeStaleTemporaryIndexes(h.idxname, h.outdir);
+    }
     std::string name = h.idxname;
     try {
         if (r.operation == 'N') {
@@ -323,10 +324,17 @@ void termBuild(BuildHandle *h, char go_or_cancel) {
         return;
     }
     try {
+        std::vector<PartSwitch> switches;
+        for (PartBuild *part : {h->text.get(), h->item.get()}) {
+            if (part == nullptr) continue;
+            traceContext("NDX_createIndexTerm", *part);
+            if (std::optional<PartSwitch> s = part->prepareCommit()) switches.push_back(std::move(*s));
+        }
+        // A new index is switched in by the exchange below; its parts'
+        // switches touch only the temporary directory.
+        runSwitches(switches, h->operation == 'A' ? &h->lock : nullptr);
         for (std::unique_ptr<PartBuild> *part : {&h->text, &h->item}) {
             if (!*part) continue;
-            traceContext("NDX_createIndexTerm", **part);
-            (*part)->commit();
             part->reset();
             if (trace::on()) trace::title("NDX_createIndexTerm end");
         }

@@ -2,17 +2,20 @@
 // may be absent) and, for a new index (operation 'N'), the temporary index
 // directory the parts are built in until the commit switches it in.
 //
-// Switching a new index in: the temporary directory holds the complete new
-// index; the old index directory, when there is one, is exchanged with it
-// in one atomic rename, so the index name never stands without an index.
-// The part the build did not make is then moved from the old index into
-// the new one, and the old index is removed.
+// Switching a new index in: the parts of the old index that the build did
+// not select get second names (hard links) in the temporary directory,
+// which then holds the complete new index; the old index directory, when
+// there is one, is exchanged with it in one atomic rename, so the index
+// name never stands without an index, and the old index is removed. A
+// selected part that received no documents is not carried over: it is gone
+// after the commit.
 //
 // Leftovers of interrupted builds: each temporary directory holds a small
 // owner file naming the index and what the directory is ("new": a build in
 // progress; "old": an index that was switched out). The next build of the
-// same index removes "new" directories and completes the moves of "old"
-// ones before removing them.
+// same index removes both kinds; an "old" one becomes the index again only
+// when the index directory is missing (an exchange cut short on a file
+// system without atomic exchange).
 #ifndef NDX_BUILD_BUILD_HANDLE_H
 #define NDX_BUILD_BUILD_HANDLE_H
 
@@ -22,6 +25,7 @@
 
 #include "build/part_build.h"
 #include "ndx_build.h"
+#include "storage/index_lock.h"
 
 namespace ndx {
 
@@ -35,12 +39,15 @@ struct DeletionPart {
 
 struct BuildHandle {
     char tag[9] = "CREATWRK";
+    // Held from the open to the release: no other writer works on the index.
+    WriterLock lock;
     std::unique_ptr<PartBuild> text;
     std::unique_ptr<PartBuild> item;
     // A deletion handle has these instead of the build parts.
     std::unique_ptr<DeletionPart> text_deletion;
     std::unique_ptr<DeletionPart> item_deletion;
     char operation = 'N';
+    uint8_t purpose = 0;  // the parts the build makes: 1 text, 2 item, 3 both
     std::string idxname;
     std::string outdir;
     std::string temp_name;  // operation 'N'
@@ -79,7 +86,7 @@ void termBuild(BuildHandle *handle, char go_or_cancel);
 void cancelBuild(BuildHandle *handle) noexcept;
 
 // Removes the temporary directories that interrupted builds of the index
-// left in outdir, completing an interrupted switch first.
+// left in outdir.
 void removeStaleTemporaryIndexes(const std::string &idxname, const std::string &outdir);
 
 }  // namespace ndx

@@ -24,6 +24,7 @@
 #include "frame/test_support.h"
 #include "ndx_build.h"
 #include "storage/index_reader.h"
+#include "storage/switch_record.h"
 
 namespace {
 
@@ -120,11 +121,13 @@ protected:
         for (int32_t d = 1; d <= kOriginalDocs; ++d) ASSERT_TRUE(docs.count(d)) << when << ": document " << d;
     }
 
-    // Nothing but the index in the output directory, nothing in the work
-    // directory, no ".new", ".old" or switch record inside the index.
+    // Nothing but the index and its lock file in the output directory,
+    // nothing in the work directory, no ".new", ".old" or switch record
+    // inside the index.
     void expectNoLeftovers() {
         for (const auto &e : std::filesystem::directory_iterator(out_)) {
-            EXPECT_EQ(e.path().filename(), "ix");
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "ix" || name == "ix.ndxlock") << name;
         }
         EXPECT_TRUE(std::filesystem::is_empty(work_));
         for (const auto &e : std::filesystem::directory_iterator(out_ + "/ix")) {
@@ -169,30 +172,41 @@ TEST_F(CrashTest, KilledBuildsLeaveTheIndexReadableAndTheNextBuildCleansUp) {
 }
 
 // A switch cut short after some of its renames is finished by the next
-// start, from the rename its record names.
+// start, from the rename its record names; the record of the older form,
+// one file per part, is honoured too.
 TEST_F(CrashTest, AnInterruptedSwitchIsResumedFromItsRecord) {
-    ASSERT_TRUE(completeBuild('N', 0));
-    ASSERT_TRUE(completeBuild('A', 5));
-    const std::set<int32_t> before = liveDocuments();
     const ndx::PartFiles files("ix", out_, ndx::kTextPart);
-    // A new supplementary half and new lists as a build leaves them, then
-    // the first two renames of the switch and its record.
-    std::filesystem::copy(files.halfDirectory(ndx::kSuppHalf), files.halfDirectory(ndx::kNewSuppHalf),
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(files.deletionDirectory(2));
-    std::ofstream(files.deletionDirectory(2) + "/Main.DEL", std::ios::binary)
-        .write("\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\3", 36);
-    std::filesystem::rename(files.halfDirectory(ndx::kSuppHalf), files.halfDirectory(ndx::kOldSuppHalf));
-    std::ofstream(ndx::switchRecordPath(files)) << "M 1\n";
+    const std::string older_record = out_ + "/ix/ndx!Fullswitch";
+    for (const bool older_form : {false, true}) {
+        SCOPED_TRACE(older_form ? "older record" : "record");
+        ASSERT_TRUE(completeBuild('N', 0));
+        ASSERT_TRUE(completeBuild('A', 5));
+        const std::set<int32_t> before = liveDocuments();
+        // A new supplementary half and new lists as a build leaves them,
+        // then the first rename of the switch and its record.
+        std::filesystem::copy(files.halfDirectory(ndx::kSuppHalf), files.halfDirectory(ndx::kNewSuppHalf),
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(files.deletionDirectory(2));
+        std::ofstream(files.deletionDirectory(2) + "/Main.DEL", std::ios::binary)
+            .write("\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\3", 36);
+        std::filesystem::rename(files.halfDirectory(ndx::kSuppHalf), files.halfDirectory(ndx::kOldSuppHalf));
+        if (older_form) {
+            std::ofstream(older_record) << "M 1\n";
+        } else {
+            ndx::writeSwitchRecord("ix", out_, {{"Full", 'M', 1}});
+        }
+        std::set<int32_t> expected = before;
+        expected.erase(3);  // hidden by the new main list
+        // Readers see the new version before any writer finishes the switch.
+        EXPECT_EQ(liveDocuments(), expected);
 
-    ASSERT_TRUE(completeBuild('A', 1));
-    EXPECT_FALSE(std::filesystem::exists(ndx::switchRecordPath(files)));
-    std::set<int32_t> after = liveDocuments();
-    std::set<int32_t> expected = before;
-    expected.erase(3);  // hidden by the new main list
-    expected.insert(*before.rbegin() + 1);
-    EXPECT_EQ(after, expected);
-    expectNoLeftovers();
+        ASSERT_TRUE(completeBuild('A', 1));
+        EXPECT_FALSE(std::filesystem::exists(ndx::switchRecordPath("ix", out_)));
+        EXPECT_FALSE(std::filesystem::exists(older_record));
+        expected.insert(*before.rbegin() + 1);
+        EXPECT_EQ(liveDocuments(), expected);
+        expectNoLeftovers();
+    }
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 namespace ndx {
 namespace {
 
-constexpr int32_t kNewDeletions = 2;
-
 std::unique_ptr<DeletionPart> openPart(const std::string &idxname, const std::string &idxdir, const IndexPart &part) {
     auto p = std::make_unique<DeletionPart>(DeletionPart{PartFiles(idxname, idxdir, part), {}});
     removeLeftovers(p->files);
@@ -34,7 +32,7 @@ void writeLists(DeletionPart &p) {
 void cancelPart(DeletionPart *p) noexcept {
     if (p == nullptr) return;
     try {
-        removeDeletionDirectory(p->files, kNewDeletions);
+        discardNewFiles(p->files);
     } catch (const CNdxException &) {
         // What a cancel cannot remove goes at the next start.
     }
@@ -47,6 +45,8 @@ void release(BuildHandle *h) noexcept { delete h; }
 BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const int32_t *docnos,
                           int32_t count) {
     auto handle = std::make_unique<BuildHandle>();
+    handle->lock = WriterLock(idxname, idxdir);
+    finishInterruptedSwitch(idxname, idxdir);
     try {
         handle->text_deletion = openPart(idxname, idxdir, kTextPart);
         handle->item_deletion = openPart(idxname, idxdir, kItemPart);
@@ -80,9 +80,12 @@ void finishDeletion(BuildHandle *h, char go_or_cancel) {
         return;
     }
     try {
+        std::vector<PartSwitch> switches;
         for (DeletionPart *p : {h->text_deletion.get(), h->item_deletion.get()}) {
-            if (p != nullptr) switchDeletionLists(p->files);
+            if (p == nullptr) continue;
+            if (std::optional<PartSwitch> s = deletionListSwitch(p->files)) switches.push_back(std::move(*s));
         }
+        runSwitches(switches, &h->lock);
     } catch (...) {
         cancelPart(h->text_deletion.get());
         cancelPart(h->item_deletion.get());

@@ -1,80 +1,23 @@
 #include "build/half_switch.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <vector>
-
 #include "build/build_errcodes.h"
 #include "frame/status.h"
 #include "storage/index_files.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 namespace {
 
 constexpr int32_t kListRemove = 1808;
 constexpr int32_t kListDirectoryRemove = 1809;
-constexpr int32_t kCurrentDeletions = 0;
 constexpr int32_t kNewDeletions = 2;
 constexpr int32_t kOldDeletions = 4;
 
-// A directory of the part: a half by generation, or a deletion directory.
-struct Place {
-    bool deletions;
-    int32_t generation;  // deletion directories: 0 current, 2 ".new", 4 ".old"
-};
-
-std::string pathOf(const PartFiles &files, const Place &p) {
-    return p.deletions ? files.deletionDirectory(p.generation) : files.halfDirectory(p.generation);
-}
-
-struct Rename {
-    Place from;
-    Place to;
-};
-
-constexpr Place kSupp{false, kSuppHalf};
-constexpr Place kMain{false, kMainHalf};
-constexpr Place kNewSupp{false, kNewSuppHalf};
-constexpr Place kOldSupp{false, kOldSuppHalf};
-constexpr Place kOldMain{false, kOldMainHalf};
-constexpr Place kDel{true, kCurrentDeletions};
-constexpr Place kNewDel{true, kNewDeletions};
-constexpr Place kOldDel{true, kOldDeletions};
-
-std::vector<Rename> renamesOf(char kind) {
-    switch (kind) {
-        case 'M': return {{kSupp, kOldSupp}, {kDel, kOldDel}, {kNewSupp, kSupp}, {kNewDel, kDel}};
-        case 'F': return {{kSupp, kOldSupp}, {kMain, kOldMain}, {kDel, kOldDel}, {kNewSupp, kMain}, {kNewDel, kDel}};
-        case 'L': return {{kDel, kOldDel}, {kNewDel, kDel}};
-        default: break;
-    }
-    fail(kUnexpectedError, errcode::kSwitchRecordBroken);
-}
-
-void writeRecord(const PartFiles &files, char kind, std::size_t done) {
-    const std::string path = switchRecordPath(files);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << kind << ' ' << done << '\n';
-        out.close();
-        if (!out) failFile(kWriteError, errcode::kSwitchRecordWrite, temporary, errno);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        failRename(errcode::kSwitchRecordWrite, temporary, path, errno);
-    }
-}
-
-bool readRecord(const PartFiles &files, char &kind, std::size_t &done) {
-    std::ifstream in(switchRecordPath(files), std::ios::binary);
-    return static_cast<bool>(in >> kind >> done);
-}
-
 void renameDirectory(const PartFiles &files, const Rename &r) {
-    const std::string from = pathOf(files, r.from);
+    const std::string from = placePath(files.name(), files.directory(), files.part(), r.from);
     if (!pathExists(from)) return;
-    renamePath(from, pathOf(files, r.to), r.from.deletions ? errcode::kDeletionRename : errcode::kHalfRename);
+    renamePath(from, placePath(files.name(), files.directory(), files.part(), r.to),
+               r.from.deletions ? errcode::kDeletionRename : errcode::kHalfRename);
 }
 
 void removeHalf(const PartFiles &files, int32_t generation) {
@@ -89,22 +32,23 @@ void removeOldVariants(const PartFiles &files) {
     removeHalf(files, kOldSuppHalf);
 }
 
-// Does the renames of a switch from rename number `done` on, recording
-// each, then removes the record and what went to ".old".
-void runSwitch(const PartFiles &files, char kind, std::size_t done) {
-    const std::vector<Rename> renames = renamesOf(kind);
-    for (std::size_t i = done; i < renames.size(); ++i) {
-        renameDirectory(files, renames[i]);
-        writeRecord(files, kind, i + 1);
+// Does the renames the record's entries have not done, rewriting the
+// record after each.
+void completeRenames(const std::string &name, const std::string &directory, std::vector<SwitchEntry> &entries) {
+    for (SwitchEntry &e : entries) {
+        const PartFiles files(name, directory, partOf(e));
+        const std::vector<Rename> renames = switchRenames(e.kind);
+        while (e.done < renames.size()) {
+            renameDirectory(files, renames[e.done]);
+            ++e.done;
+            writeSwitchRecord(name, directory, entries);
+        }
     }
-    removeIfExists(switchRecordPath(files), errcode::kSwitchRecordRemove);
-    removeOldVariants(files);
 }
 
-void startSwitch(const PartFiles &files, char kind) {
-    makeDirectory(buildPath(files.primary(kMainHalf), selector::kIndexDirectory), errcode::kIndexDirectoryCreate);
-    writeRecord(files, kind, 0);
-    runSwitch(files, kind, 0);
+void endSwitch(const std::string &name, const std::string &directory, const std::vector<SwitchEntry> &entries) {
+    removeSwitchRecord(name, directory);
+    for (const SwitchEntry &e : entries) removeOldVariants(PartFiles(name, directory, partOf(e)));
 }
 
 // Copies the X-index pair of one half into another half's directory.
@@ -141,31 +85,54 @@ void removeDeletionDirectory(const PartFiles &files, int32_t variant) {
     removeDirectory(files.deletionDirectory(variant), kListDirectoryRemove, DirectoryRemoval::kMustSucceed);
 }
 
-std::string switchRecordPath(const PartFiles &files) {
-    return buildPath(files.primary(kMainHalf), selector::kIndexDirectory) + "/ndx!" + std::string(files.part().prefix) +
-           "switch";
+void finishInterruptedSwitch(const std::string &name, const std::string &directory) {
+    std::vector<SwitchEntry> entries = readSwitchRecord(name, directory);
+    if (entries.empty()) return;
+    completeRenames(name, directory, entries);
+    endSwitch(name, directory, entries);
 }
 
 void removeLeftovers(const PartFiles &files) {
-    char kind = 0;
-    std::size_t done = 0;
-    if (readRecord(files, kind, done)) runSwitch(files, kind, done);
     for (int32_t generation = kNewMainHalf; generation <= kOldSuppHalf; ++generation) removeHalf(files, generation);
     removeDeletionDirectory(files, kNewDeletions);
     removeDeletionDirectory(files, kOldDeletions);
 }
 
-void switchInNewHalf(const PartFiles &files, bool main_exists, char xindex_state) {
+PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_state) {
     if (main_exists && xindex_state == 'N') copyXIndexPair(files, kSuppHalf, kNewSuppHalf);
-    startSwitch(files, main_exists ? 'M' : 'F');
+    return {files, main_exists ? 'M' : 'F'};
 }
 
-void switchDeletionLists(const PartFiles &files) {
-    if (!pathExists(files.deletionDirectory(kNewDeletions))) return;
-    startSwitch(files, 'L');
+std::optional<PartSwitch> deletionListSwitch(const PartFiles &files) {
+    if (!pathExists(files.deletionDirectory(kNewDeletions))) return std::nullopt;
+    return PartSwitch{files, 'L'};
+}
+
+void runSwitches(const std::vector<PartSwitch> &switches, WriterLock *lock) {
+    if (switches.empty()) return;
+    const std::string &name = switches.front().files.name();
+    const std::string &directory = switches.front().files.directory();
+    makeDirectory(buildPath(switches.front().files.primary(kMainHalf), selector::kIndexDirectory),
+                  errcode::kIndexDirectoryCreate);
+    std::vector<SwitchEntry> entries;
+    for (const PartSwitch &s : switches) {
+        entries.push_back({std::string(s.files.part().prefix), s.kind, 0});
+        syncTree(s.files.halfDirectory(kNewSuppHalf), errcode::kCommitSync);
+        syncTree(s.files.deletionDirectory(kNewDeletions), errcode::kCommitSync);
+    }
+    syncDirectory(buildPath(switches.front().files.primary(kMainHalf), selector::kIndexDirectory),
+                  errcode::kCommitSync);
+    writeSwitchRecord(name, directory, entries);
+    {
+        WriterLock no_lock;
+        SwitchScope scope(lock != nullptr ? *lock : no_lock);
+        completeRenames(name, directory, entries);
+    }
+    endSwitch(name, directory, entries);
 }
 
 void discardNewFiles(const PartFiles &files) {
+    if (!readSwitchRecord(files.name(), files.directory()).empty()) return;
     removeHalf(files, kNewMainHalf);
     removeHalf(files, kNewSuppHalf);
     removeDeletionDirectory(files, kNewDeletions);

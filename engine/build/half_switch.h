@@ -1,35 +1,34 @@
-// Putting the result of a build in place, giving it up, and finishing what
-// an interrupted switch left behind. All steps are renames and removals in
-// the index directory of one part (layout in storage/file_set.h).
+// Putting the result of a build or deletion in place, giving it up, and
+// finishing what an interrupted switch left behind. All steps are renames
+// and removals in the index directory (layout in storage/file_set.h; the
+// renames of each kind of switch and the switch record in
+// storage/switch_record.h).
 //
-// A switch is a fixed list of renames, one directory each:
-//
-// | kind | when                          | renames, in order                        |
-// |------|-------------------------------|------------------------------------------|
-// | 'M'  | a build next to a main half   | supp -> supp.old, del -> del.old,        |
-// |      |                               | supp.new -> supp, del.new -> del         |
-// | 'F'  | the first build of the part   | supp -> supp.old, main -> main.old,      |
-// |      |                               | del -> del.old, supp.new -> main,        |
-// |      |                               | del.new -> del                           |
-// | 'L'  | new deletion lists only       | del -> del.old, del.new -> del           |
-//
-// ("supp" is the supplementary half directory, "del" the deletion
-// directory.) Before the first rename a switch record is written into the
-// index directory: the kind and the number of renames done, rewritten
-// (atomically, through a temporary file) after each rename. The record is
-// removed after the last rename; then the ".old" directories are removed.
-// A start that finds a record resumes the switch at the recorded rename
-// (a rename whose source is gone was done already); without a record
-// nothing live was touched, and the ".new" and ".old" leftovers are
-// removed. For an X-index state 'N' the old supplementary half's X-index
-// pair is copied into the new half before the record is written.
+// Committing the switches of the parts of one index:
+//   1. the X-index pair of the old supplementary half is copied into the
+//      new half when the build kept it (X-index state 'N');
+//   2. every file and directory of the new halves and deletion lists, and
+//      the index directory, are flushed to stable storage; then the switch
+//      record is written (and flushed, with its directory) with every
+//      part's kind and 0 renames done: the commit point;
+//   3. the renames run while the writer holds the index's switch lock, so
+//      no reader opens files in the middle of them; the record is
+//      rewritten after each, which flushes the index directory, so each
+//      rename is on stable storage before the next one;
+//   4. the record goes, then the ".old" directories.
+// A writer that starts while a record is there completes its renames
+// first (a rename whose source is gone was done already); without a record
+// nothing live was touched, and the ".new" and ".old" leftovers are removed.
 #ifndef NDX_BUILD_HALF_SWITCH_H
 #define NDX_BUILD_HALF_SWITCH_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "storage/file_set.h"
+#include "storage/index_lock.h"
 #include "storage/maintenance.h"
 
 namespace ndx {
@@ -56,21 +55,36 @@ private:
     IndexPart part_;
 };
 
-// Finishes an interrupted switch, then removes the ".new" and ".old" halves
-// and deletion directories of both pairs.
+// The switch one part's commit needs.
+struct PartSwitch {
+    PartFiles files;
+    char kind;  // 'M', 'F' or 'L'
+};
+
+// Completes the renames of a committed switch that was cut short, then
+// removes what went to ".old".
+void finishInterruptedSwitch(const std::string &name, const std::string &directory);
+
+// Removes the ".new" and ".old" halves and deletion directories of both
+// pairs.
 void removeLeftovers(const PartFiles &files);
 
-// The switch of a flushed build ('M' or 'F', above).
-void switchInNewHalf(const PartFiles &files, bool main_exists, char xindex_state);
+// The switch of a flushed build ('M' next to a main half, else 'F'); with
+// X-index state 'N' the old supplementary half's X-index pair is copied
+// into the new half first.
+PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_state);
 
-// Commit of a build that flushed nothing, and of a deletion: the ".new"
-// deletion directory, when there is one, replaces the current one ('L').
-void switchDeletionLists(const PartFiles &files);
+// The switch of a build that flushed nothing, or of a deletion: 'L' when
+// there is a ".new" deletion directory, else none.
+std::optional<PartSwitch> deletionListSwitch(const PartFiles &files);
 
-// The path of the part's switch record.
-std::string switchRecordPath(const PartFiles &files);
+// Commits the switches of parts of one index together (steps 2 to 4
+// above). With a lock, the renames run under its switch byte.
+void runSwitches(const std::vector<PartSwitch> &switches, WriterLock *lock);
 
-// Removes the new halves of both pairs and the ".new" deletion directory.
+// Removes the new halves of both pairs and the ".new" deletion directory,
+// unless a committed switch is under way (its record exists): then they
+// are the index, and the next writer completes the switch.
 void discardNewFiles(const PartFiles &files);
 
 // Removes a deletion directory variant with its lists.

@@ -182,7 +182,7 @@ void PartBuild::decideXIndex(const Section &target) {
     }
 }
 
-void PartBuild::commit() {
+std::optional<PartSwitch> PartBuild::prepareCommit() {
     if (spec_.purpose == kTextPurpose && !stop_words_.empty() && !stop_words_from_index_) {
         FileSet fs = files_.primary(kMainHalf);
         makeDirectory(buildPath(fs, selector::kIndexDirectory), errcode::kIndexDirectoryCreate);
@@ -192,12 +192,11 @@ void PartBuild::commit() {
     }
     if (flushed_) {
         removeWorkFiles(files_.name(), spec_.wrkdir, spec_.part);
-        switchInNewHalf(files_, main_state_ == 'E', xindex_state_);
-    } else if (main_state_ == 'E') {
-        switchDeletionLists(files_);
-    } else {
-        discardNewFiles(files_);
+        return newHalfSwitch(files_, main_state_ == 'E', xindex_state_);
     }
+    if (main_state_ == 'E') return deletionListSwitch(files_);
+    discardNewFiles(files_);
+    return std::nullopt;
 }
 
 void PartBuild::cancel() {

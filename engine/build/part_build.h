@@ -19,7 +19,9 @@
 //          and the work pair, two sections in this order, into the new
 //          supplementary half: the merge that reads the existing half runs
 //          once over two inputs, after all sections of the build are one;
-//   commit switches the new files in (half_switch.h); cancel removes them;
+//   commit writes the stop words and names the switch that puts the new
+//          files in place (half_switch.h), which the handle runs for all
+//          its parts at once; cancel removes them;
 //   release (destructor) removes the work files and prints " End" and the
 //          timing report.
 #ifndef NDX_BUILD_PART_BUILD_H
@@ -102,7 +104,9 @@ public:
     void add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position);
 
     void last();
-    void commit();
+    // The switch of this part's commit, or none when it has nothing to put
+    // in place.
+    std::optional<PartSwitch> prepareCommit();
     void cancel();
 
     // Stop words: the lists of the build, the words registered already.

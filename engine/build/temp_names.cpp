@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "frame/file_system.h"
 #include "frame/status.h"
 
 namespace ndx {
@@ -37,7 +38,7 @@ std::string createUnique(const std::string &dir, const std::string &prefix, int 
     failFile(retcode, exhausted_errcode, exhausted_name, 0);
 }
 
-int makeDirectory(const std::string &path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+int makeDirectory(const std::string &path) { return fileSystem().mkdir(path, 0777) == 0 ? 0 : errno; }
 
 }  // namespace
 
@@ -67,7 +68,7 @@ TemporaryFile createTemporaryFile(const std::string &dir, uint64_t seed) {
                                  if (err != 0) return err;
                                  int open_err = 0;
                                  file.stream = SegStream::open(path, "rb+", &open_err);
-                                 if (!file.stream) ::rmdir(path.c_str());
+                                 if (!file.stream) fileSystem().rmdir(path);
                                  return open_err;
                              });
     return file;

@@ -177,7 +177,7 @@ TEST(MessageCatalogue, EveryReturnCodeMatchesItsSourceRow) {
         }
         ++rows;
     }
-    EXPECT_EQ(rows, 67);
+    EXPECT_EQ(rows, 68);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "frame/file_system.h"
+
 namespace ndx {
 namespace {
 
@@ -36,7 +38,7 @@ bool modeBits(std::string_view mode, ModeBits *out) {
 
 bool isDirectory(const std::string &path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return fileSystem().stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -48,22 +50,20 @@ std::string SegStream::piecePath(const std::string &dir, uint32_t piece) {
 }
 
 int SegStream::remove(const std::string &path) {
-    if (!isDirectory(path)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    if (!isDirectory(path)) return fileSystem().unlink(path) == 0 ? 0 : errno;
     for (uint32_t piece = 0; piece < kMaxPieces; ++piece) {
-        if (::unlink(piecePath(path, piece).c_str()) != 0) {
+        if (fileSystem().unlink(piecePath(path, piece)) != 0) {
             if (errno == ENOENT) break;
             return errno;
         }
     }
-    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    return fileSystem().rmdir(path) == 0 ? 0 : errno;
 }
 
 SegStream::SegStream(std::string path, int flags, bool pieced, bool append)
     : path_(std::move(path)), flags_(flags), pieced_(pieced), append_(append) {}
 
-SegStream::~SegStream() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SegStream::~SegStream() { closeFiles(); }
 
 std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_view mode, int *error_out) {
     ModeBits bits;
@@ -78,7 +78,7 @@ std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_
             *error_out = err;
             return nullptr;
         }
-        if (::mkdir(path.c_str(), kDirMode) != 0) {
+        if (fileSystem().mkdir(path, kDirMode) != 0) {
             *error_out = errno;
             return nullptr;
         }
@@ -92,13 +92,13 @@ std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_
         }
         return stream;
     }
-    stream->fd_ = ::open(path.c_str(), bits.flags | O_CLOEXEC, kFileMode);
+    stream->fd_ = fileSystem().open(path, bits.flags, kFileMode);
     if (stream->fd_ < 0) {
         *error_out = errno;
         return nullptr;
     }
     struct stat st;
-    if (::fstat(stream->fd_, &st) != 0) {
+    if (fileSystem().fstat(stream->fd_, &st) != 0) {
         *error_out = errno;
         return nullptr;
     }
@@ -107,12 +107,25 @@ std::unique_ptr<SegStream> SegStream::open(const std::string &path, std::string_
     return stream;
 }
 
+// Sums the sizes of the pieces from 0000 up to the first missing one. A
+// stream opened for reading opens every piece here and keeps it open, so
+// that it reads the version it was opened on even when the piece directory
+// is renamed or removed afterwards.
 bool SegStream::scanPieces() {
     int64_t first_size = 0;
     uint32_t piece = 0;
     for (; piece < kMaxPieces; ++piece) {
         struct stat st;
-        if (::stat(piecePath(path_, piece).c_str(), &st) != 0) break;
+        const std::string path = piecePath(path_, piece);
+        if (readOnly()) {
+            const int fd = fileSystem().open(path, O_RDONLY, 0);
+            if (fd < 0 && errno == ENOENT) break;
+            if (fd < 0) return setError(errno), false;
+            read_pieces_.push_back(fd);
+            if (fileSystem().fstat(fd, &st) != 0) return setError(errno), false;
+        } else if (fileSystem().stat(path, &st) != 0) {
+            break;
+        }
         if (piece == 0) first_size = st.st_size;
         if (piece == 1) piece_size_ = first_size;
         size_ += st.st_size;
@@ -130,16 +143,39 @@ bool SegStream::switchToPiece(int64_t piece) {
         setError(EFBIG);
         return false;
     }
-    const int create = (flags_ & O_ACCMODE) != O_RDONLY ? O_CREAT : 0;
-    const int fd = ::open(piecePath(path_, static_cast<uint32_t>(piece)).c_str(), flags_ | create | O_CLOEXEC, kFileMode);
+    if (readOnly()) {
+        if (piece >= static_cast<int64_t>(read_pieces_.size())) {
+            setError(ENOENT);
+            return false;
+        }
+        fd_ = read_pieces_[static_cast<std::size_t>(piece)];
+        current_piece_ = piece;
+        return true;
+    }
+    const int fd = fileSystem().open(piecePath(path_, static_cast<uint32_t>(piece)), flags_ | O_CREAT, kFileMode);
     if (fd < 0) {
         setError(errno);
         return false;
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileSystem().close(fd_);
     fd_ = fd;
     current_piece_ = piece;
     return true;
+}
+
+bool SegStream::readOnly() const { return pieced_ && (flags_ & O_ACCMODE) == O_RDONLY; }
+
+// Closes the open piece, or every piece of a stream opened for reading.
+int SegStream::closeFiles() {
+    int err = 0;
+    if (read_pieces_.empty() && fd_ >= 0 && fileSystem().close(fd_) != 0) err = errno;
+    for (const int fd : read_pieces_) {
+        if (fileSystem().close(fd) != 0 && err == 0) err = errno;
+    }
+    read_pieces_.clear();
+    fd_ = -1;
+    current_piece_ = -1;
+    return err;
 }
 
 void SegStream::setError(int err) {
@@ -158,7 +194,7 @@ std::size_t SegStream::readAt(int64_t pos, unsigned char *dst, std::size_t n) {
         const int64_t in_piece = pos - piece * piece_size_;
         const auto want = static_cast<std::size_t>(
             std::min<int64_t>({static_cast<int64_t>(n - done), piece_size_ - in_piece, size_ - pos}));
-        const ssize_t got = ::pread(fd_, dst + done, want, in_piece);
+        const ssize_t got = fileSystem().pread(fd_, dst + done, want, in_piece);
         if (got < 0) {
             if (errno == EINTR) continue;
             setError(errno);
@@ -175,7 +211,7 @@ std::size_t SegStream::readAt(int64_t pos, unsigned char *dst, std::size_t n) {
 // can set the piece size; once further pieces exist their size is fixed.
 bool SegStream::endCurrentPiece() {
     struct stat st;
-    if (!pieced_ || current_piece_ != 0 || piece_size_ != kUnlimitedPiece || ::fstat(fd_, &st) != 0 ||
+    if (!pieced_ || current_piece_ != 0 || piece_size_ != kUnlimitedPiece || fileSystem().fstat(fd_, &st) != 0 ||
         st.st_size == 0) {
         return false;
     }
@@ -198,14 +234,14 @@ bool SegStream::fillGapUpTo(int64_t pos) {
 // chunk, writes the largest prefix that goes in, found by halving, and ends
 // the piece so that writing continues in the next one.
 bool SegStream::writeAfterNoSpace(int64_t &pos, const unsigned char *&src, std::size_t &n, std::size_t chunk) {
-    ::fsync(fd_);
+    fileSystem().fsync(fd_);
     struct statvfs vfs;
-    if (::statvfs(path_.c_str(), &vfs) != 0 || vfs.f_frsize == 0) return false;
+    if (fileSystem().statvfs(path_, &vfs) != 0 || vfs.f_frsize == 0) return false;
     const uint64_t blocks_needed = (chunk + vfs.f_frsize - 1) / vfs.f_frsize;
     if (blocks_needed >= vfs.f_bavail) return false;
     const int64_t in_piece = pos - current_piece_ * piece_size_;
     for (std::size_t part = chunk / 2; part > 0; part /= 2) {
-        const ssize_t wrote = ::pwrite(fd_, src, part, in_piece);
+        const ssize_t wrote = fileSystem().pwrite(fd_, src, part, in_piece);
         if (wrote > 0) {
             pos += wrote;
             size_ = std::max(size_, pos);
@@ -230,7 +266,7 @@ std::size_t SegStream::writeAt(int64_t pos, const unsigned char *src, std::size_
         if (!switchToPiece(piece)) break;
         const int64_t in_piece = pos - piece * piece_size_;
         const auto chunk = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(n), piece_size_ - in_piece));
-        const ssize_t wrote = ::pwrite(fd_, src, chunk, in_piece);
+        const ssize_t wrote = fileSystem().pwrite(fd_, src, chunk, in_piece);
         if (wrote >= 0) {
             pos += wrote;
             size_ = std::max(size_, pos);
@@ -363,9 +399,7 @@ int SegStream::flush() { return flushBuffer() ? 0 : -1; }
 
 int SegStream::close() {
     flushBuffer();
-    if (fd_ >= 0 && ::close(fd_) != 0) setError(errno);
-    fd_ = -1;
-    current_piece_ = -1;
+    if (const int err = closeFiles(); err != 0) setError(err);
     return error_;
 }
 

@@ -19,6 +19,10 @@
 // remaining bytes writes the largest prefix that fits and continues likewise;
 // a real disk-full condition fails.
 //
+// A piece directory opened for reading ("rb") has every piece opened at
+// once, so the stream keeps reading the content it was opened on even when
+// the directory is renamed or removed later.
+//
 // Errors are sticky: the first failing operation stores errno in the stream,
 // and every later operation fails until clearError(). Reads fill a 4096-byte
 // buffer; writes collect in it and go out when it is full, before a seek, a
@@ -31,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ndx {
 
@@ -85,6 +90,8 @@ private:
 
     bool scanPieces();
     bool switchToPiece(int64_t piece);
+    int closeFiles();
+    bool readOnly() const;
     int64_t pieceOf(int64_t pos) const { return pos / piece_size_; }
 
     std::size_t readAt(int64_t pos, unsigned char *dst, std::size_t n);
@@ -100,6 +107,7 @@ private:
     bool pieced_;
     bool append_;
     int fd_ = -1;
+    std::vector<int> read_pieces_;  // "rb" on a piece directory: every piece, opened at open
     int64_t current_piece_ = -1;
     int64_t pos_ = 0;
     int64_t size_ = 0;

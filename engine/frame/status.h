@@ -46,6 +46,7 @@ enum Retcode : int32_t {
     kReservedNotZero = 128,
     kDirCreateError = 140,
     kDirRemoveError = 141,
+    kIndexInUse = 154,  // another build, deletion or maintenance holds the index
 };
 
 class CNdxException {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "frame/file_system.h"
+
 namespace ndx::trace {
 namespace {
 
@@ -55,7 +57,7 @@ std::string dumpLine(const unsigned char *bytes, std::size_t offset, std::size_t
 
 char switchSetting() {
     struct stat st;
-    return ::stat(kSwitchFile, &st) == 0 ? 'Y' : 'N';
+    return fileSystem().stat(kSwitchFile, &st) == 0 ? 'Y' : 'N';
 }
 
 void refreshSwitch() { g_flag.store(switchSetting(), std::memory_order_relaxed); }

@@ -24,6 +24,7 @@
 #include "search/result_writer.h"
 #include "search/search_run_errcodes.h"
 #include "search/word_lookup.h"
+#include "storage/index_lock.h"
 #include "text/code_page.h"
 #include "text/normalize.h"
 #include "text/page_routines.h"
@@ -643,6 +644,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
         std::optional<IndexReader> text;
         std::optional<IndexReader> items;
         try {
+            const ReaderLock lock(call.idxname, call.idxdir);
             if (pc.parts.words || !pc.parts.items) {
                 text.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
             }

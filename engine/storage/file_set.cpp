@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frame/file_system.h"
 #include "frame/status.h"
 #include "storage/storage_errcodes.h"
 
@@ -115,7 +116,7 @@ std::string buildPath(const FileSet &fs, uint8_t sel) {
 
 bool pathExists(const std::string &path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return fileSystem().stat(path, &st) == 0;
 }
 
 bool fileExists(FileSet &fs, uint8_t sel) {

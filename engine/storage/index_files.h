@@ -26,6 +26,35 @@ void makeDirectory(const std::string &path, int32_t errcode, bool must_be_new = 
 // and 3/229, read 4/230, write 5/231, close 10/247.
 void copyFile(const std::string &from, const std::string &to);
 
+// Gives the stream at `from` a second name `to` through hard links (of each
+// piece of a piece directory), or copies it where the file system has no
+// links. The target must not exist.
+void linkOrCopyFile(const std::string &from, const std::string &to);
+
+// The content of a small ordinary file (a record of a few lines); empty
+// when it is missing or cannot be read.
+std::string readSmallFile(const std::string &path);
+
+// Replaces a small ordinary file whole: the content goes to path + ".tmp",
+// is flushed to stable storage and renamed onto path, and the directory is
+// flushed, so readers, and the file after a power loss, hold the old
+// content or the new one. 3, 5 or 9 with errcode on failure.
+void replaceSmallFile(const std::string &path, const std::string &content, int32_t errcode);
+
+// The directory part of a path ("." without one).
+std::string parentOf(const std::string &path);
+
+// Flushes a directory's entries to stable storage: 5/errcode on failure.
+void syncDirectory(const std::string &path, int32_t errcode);
+
+// Flushes every file and directory below path, and path itself, to stable
+// storage (nothing when path is missing): 3, 4 or 5 with errcode.
+void syncTree(const std::string &path, int32_t errcode);
+
+// Removes a file or a directory with everything in it. Returns 0 or the
+// errno of the failing step (a missing path is not a failure).
+int removeAll(const std::string &path);
+
 // Removes a file or piece directory when it exists (8/errcode otherwise).
 void removeIfExists(const std::string &path, int32_t errcode);
 

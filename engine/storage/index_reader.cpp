@@ -4,6 +4,7 @@
 
 #include "frame/status.h"
 #include "storage/storage_errcodes.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 namespace {
@@ -41,15 +42,25 @@ char probeIndex(FileSet &fs, KeyFileHeader *header) {
 
 namespace {
 
-// Opens one half, or nothing when its key file is missing.
-std::optional<OpenHalf> openHalf(const std::string &name, const std::string &directory_string, int32_t generation,
+// Opens one half from the directory of the given generation, or nothing
+// when the version has no such half or its key file is missing. The
+// deletion list comes from the version's deletion directory (variant
+// deletions), under the half's own list name.
+std::optional<OpenHalf> openHalf(const std::string &name, const std::string &directory_string, bool supplementary,
+                                 std::optional<int32_t> generation, std::optional<int32_t> deletions,
                                  const IndexPart &part, DirectoryCache *cache) {
-    FileSet primary = makeFileSet(name, directory_string, generation, kPrimaryPair, part);
+    if (!generation) return std::nullopt;
+    FileSet primary = makeFileSet(name, directory_string, *generation, kPrimaryPair, part);
     if (!fileExists(primary, selector::kKeyFile)) return std::nullopt;
-    OpenHalf half{openPair(primary, cache), std::nullopt, loadDeletionList(primary)};
+    DeletionList deleted;
+    if (deletions) {
+        FileSet list = makeFileSet(name, directory_string, *deletions + (supplementary ? 1 : 0), kPrimaryPair, part);
+        deleted = loadDeletionList(list);
+    }
+    OpenHalf half{openPair(primary, cache), std::nullopt, std::move(deleted)};
     const KeyFileHeader &h = half.primary.header;
     if (h.v_key_count > h.x_passed_count) {
-        FileSet xindex = makeFileSet(name, directory_string, generation, kXIndexPair, part);
+        FileSet xindex = makeFileSet(name, directory_string, *generation, kXIndexPair, part);
         half.xindex.emplace(openPair(std::move(xindex), cache));
     }
     return half;
@@ -75,10 +86,11 @@ IndexReader IndexReader::open(const std::string &idxname, const std::string &dir
     if (tab != std::string::npos && directory_string.size() - tab - 1 > kMaxDirectoryLength) {
         fail(kNameTooLong, kAlternateSite);
     }
+    const PartVersion version = currentVersion(idxname, directory_string, part);
     IndexReader reader;
-    reader.main_ = openHalf(idxname, directory_string, kMainHalf, part, cache);
+    reader.main_ = openHalf(idxname, directory_string, false, version.main, version.deletions, part, cache);
     if (!reader.main_) fail(kIndexMissing, errcode::kMainHalfMissing);
-    reader.supp_ = openHalf(idxname, directory_string, kSuppHalf, part, cache);
+    reader.supp_ = openHalf(idxname, directory_string, true, version.supp, version.deletions, part, cache);
     return reader;
 }
 

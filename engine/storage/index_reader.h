@@ -1,6 +1,14 @@
 // Opening an index part for reading (search, key information, iterators):
 // both halves, each with its primary pair, its X-index pair when the half
 // has word keys that the X-index covers, and its deletion list.
+//
+// A reader opens every file it will read at once (segmented streams open
+// all their pieces) and then holds descriptors, so the version it opened
+// stays readable while a writer switches a new one in. Callers hold a
+// ReaderLock (storage/index_lock.h) over the opens of all parts they read,
+// so that no switch-over runs in the middle of them. A switch that was
+// committed but cut short is read through its record (switch_record.h):
+// the reader opens the new version where its files stand now.
 #ifndef NDX_STORAGE_INDEX_READER_H
 #define NDX_STORAGE_INDEX_READER_H
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/file_system.h"
 #include "frame/status.h"
 #include "frame/trace.h"
 #include "storage/index_files.h"
@@ -109,28 +110,46 @@ void removeDirectoryOf(const FileSet &fs, uint8_t sel, int32_t remove_code, Dire
     for (const std::string &path : pathsInEveryDirectory(fs, sel)) removeDirectory(path, remove_code, mode);
 }
 
-// Copies one file of a descriptor onto the same file of another, when it exists.
-bool copyIfExists(FileSet &from, const FileSet &to, uint8_t sel) {
+// How a file reaches another index: copied, or linked where links work.
+using FileTransfer = void (*)(const std::string &from, const std::string &to);
+
+// Transfers one file of a descriptor onto the same file of another, when it exists.
+bool transferIfExists(FileSet &from, const FileSet &to, uint8_t sel, FileTransfer transfer) {
     if (!fileExists(from, sel)) return false;
-    copyFile(buildPath(from, sel), buildPath(to, sel));
+    transfer(buildPath(from, sel), buildPath(to, sel));
     return true;
 }
 
 // The files of one pair as a part copy takes them: the key file, then the
 // posting file or, without one, the block files and their free-block lists.
-void copyPairFiles(FileSet &from, const FileSet &to) {
-    copyIfExists(from, to, selector::kKeyFile);
-    if (copyIfExists(from, to, selector::kPostingFile)) return;
+void transferPairFiles(FileSet &from, const FileSet &to, FileTransfer transfer) {
+    transferIfExists(from, to, selector::kKeyFile, transfer);
+    if (transferIfExists(from, to, selector::kPostingFile, transfer)) return;
     for (uint8_t block : kBlockFiles) {
-        copyIfExists(from, to, block);
-        copyIfExists(from, to, block | selector::kFreeList);
+        transferIfExists(from, to, block, transfer);
+        transferIfExists(from, to, block | selector::kFreeList, transfer);
     }
 }
 
-void copyDeletionList(FileSet &from, const FileSet &to) {
+void transferDeletionList(FileSet &from, const FileSet &to, FileTransfer transfer) {
     if (!fileExists(from, selector::kDeletionList)) return;
     makeDirectory(buildPath(to, selector::kDeletionDirectory), errcode::kDeletionDirectoryCreate);
-    copyFile(buildPath(from, selector::kDeletionList), buildPath(to, selector::kDeletionList));
+    transfer(buildPath(from, selector::kDeletionList), buildPath(to, selector::kDeletionList));
+}
+
+// Every pair of both halves of a part that exists, with the deletion lists.
+void transferHalves(const std::string &name, const std::string &directory, const std::string &new_name,
+                    const std::string &new_directory, const IndexPart &part, FileTransfer transfer) {
+    for (int32_t generation : {kMainHalf, kSuppHalf}) {
+        HalfFiles from = halfFiles(name, directory, generation, part);
+        const HalfFiles to = halfFiles(new_name, new_directory, generation, part);
+        for (auto [pair_from, pair_to] : {std::pair{&from.primary, &to.primary}, std::pair{&from.xindex, &to.xindex}}) {
+            if (!fileExists(*pair_from, selector::kKeyFile)) continue;
+            createIndexDirectories(*pair_to);
+            transferPairFiles(*pair_from, *pair_to, transfer);
+            if (pair_from->pair == kPrimaryPair) transferDeletionList(*pair_from, *pair_to, transfer);
+        }
+    }
 }
 
 // Creates the target index directory, which must not exist yet, and copies
@@ -291,17 +310,16 @@ void copyPart(const std::string &name, const std::string &directory, const std::
 
     FileSet main_primary = makeFileSet(name, directory, kMainHalf, kPrimaryPair, part);
     if (!fileExists(main_primary, selector::kKeyFile)) fail(kIndexMissing, kCopyPartMissing);
-    for (int32_t generation : {kMainHalf, kSuppHalf}) {
-        HalfFiles from = halfFiles(name, directory, generation, part);
-        const HalfFiles to = halfFiles(new_name, new_directory, generation, part);
-        for (auto [pair_from, pair_to] : {std::pair{&from.primary, &to.primary}, std::pair{&from.xindex, &to.xindex}}) {
-            if (!fileExists(*pair_from, selector::kKeyFile)) continue;
-            createIndexDirectories(*pair_to);
-            copyPairFiles(*pair_from, *pair_to);
-            if (pair_from->pair == kPrimaryPair) copyDeletionList(*pair_from, *pair_to);
-        }
-    }
+    transferHalves(name, directory, new_name, new_directory, part, copyFile);
     trace::title("NDX_copyIndex end");
+}
+
+void linkPart(const std::string &name, const std::string &directory, const std::string &new_name,
+              const std::string &new_directory, const IndexPart &part) {
+    transferHalves(name, directory, new_name, new_directory, part, linkOrCopyFile);
+    FileSet from = makeFileSet(name, directory, kMainHalf, kPrimaryPair, part);
+    const FileSet to = makeFileSet(new_name, new_directory, kMainHalf, kPrimaryPair, part);
+    if (isTextPart(part.prefix)) transferIfExists(from, to, selector::kStopWords, linkOrCopyFile);
 }
 
 uint8_t moveIndex(char function, const char *idxname, const char *idxdir, const char *targetname) {
@@ -347,11 +365,11 @@ void moveFileSet(const FileSet &from, const FileSet &to) {
     HalfFiles target = bothPairs(to);
     deleteHalfFiles(target);
     makeDirectory(buildPath(to, selector::kIndexDirectory), kIndexDirectoryCreate);
-    if (std::rename(from_dir.c_str(), buildPath(to, selector::kHalfDirectory).c_str()) == 0) return;
+    if (fileSystem().rename(from_dir, buildPath(to, selector::kHalfDirectory)) == 0) return;
     createIndexDirectories(to);
     HalfFiles origin = bothPairs(from);
     for (auto [pair_from, pair_to] : {std::pair{&origin.primary, &target.primary}, std::pair{&origin.xindex, &target.xindex}}) {
-        for (const HalfFile &file : kHalfDirectoryFiles) copyIfExists(*pair_from, *pair_to, file.sel);
+        for (const HalfFile &file : kHalfDirectoryFiles) transferIfExists(*pair_from, *pair_to, file.sel, copyFile);
     }
     deleteHalfFiles(origin);
 }

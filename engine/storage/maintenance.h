@@ -61,6 +61,13 @@ void renameIndexPart(const std::string &name, const std::string &directory, cons
 void copyPart(const std::string &name, const std::string &directory, const std::string &new_name,
               const std::string &new_directory, const IndexPart &part);
 
+// Gives the files of one existing part (both halves, deletion lists, block
+// files and, for the text part, the stop-word file) second names in
+// another index through hard links, copying where links fail; the old
+// index stays as it is.
+void linkPart(const std::string &name, const std::string &directory, const std::string &new_name,
+              const std::string &new_directory, const IndexPart &part);
+
 // Checks the arguments and copies ('C'), renames ('R') or moves ('M') an
 // index. Returns the processed bits of the parts handled.
 uint8_t moveIndex(char function, const char *idxname, const char *idxdir, const char *targetname);

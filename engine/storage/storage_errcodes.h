@@ -73,6 +73,16 @@ inline constexpr int32_t kMoveRemoveTarget = 4496;
 inline constexpr int32_t kMoveRemoveSource = 4497;
 inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 
+// Index locks (index_lock.h).
+inline constexpr int32_t kWriterLockBusy = 4500;
+inline constexpr int32_t kLockFileOpen = 4501;
+inline constexpr int32_t kLockFailed = 4502;
+
+// Switch records (switch_record.h).
+inline constexpr int32_t kSwitchRecordWrite = 4503;
+inline constexpr int32_t kSwitchRecordRemove = 4504;
+inline constexpr int32_t kSwitchRecordBroken = 4505;
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_STORAGE_STORAGE_ERRCODES_H

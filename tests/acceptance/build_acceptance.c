@@ -156,7 +156,9 @@ int main(void) {
     check_header("out/ix/Itemmain/ndx.MEY", 2, 2, 2);
     expect_int("posting file", exists("out/ix/Fullmain/ndx.POS"), 1);
     expect_int("work directory empty", entry_count("work"), 0);
-    expect_int("output holds the index only", entry_count("out"), 1);
+    /* The index directory and, beside it, the lock file of its writers. */
+    expect_int("output holds the index only", entry_count("out"), 2);
+    expect_int("lock file", exists("out/ix.ndxlock"), 1);
 
     /* Extending it: a replacement and a new document go to the
      * supplementary half; the replaced number enters the main list. */
@@ -196,7 +198,7 @@ int main(void) {
     add_doc(h, 7, "never committed", NDX_DOC_NEW);
     NDXcreateIndexTerm(h, 'C', &st);
     expect_status("cancel", &st, 0, 0);
-    expect_int("output after the cancel", entry_count("out"), 1);
+    expect_int("output after the cancel", entry_count("out"), 2);
     check_header("out/ix/Fullmain/ndx.KEY", 1, 2, 2);
 
     /* Parameter checks. */

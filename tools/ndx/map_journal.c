@@ -7,7 +7,7 @@
  *
  *   | file                | content                                        |
  *   |---------------------|------------------------------------------------|
- *   | NAME.ndxlock        | empty; locked (flock) by the command that      |
+ *   | NAME.ndxmap.lock    | empty; locked (flock) by the command that      |
  *   |                     | changes the index or repairs its map           |
  *   | NAME.ndxmap.new     | the whole map as it is after the change        |
  *   | NAME.ndxmap.intent  | one line naming the change (below)             |
@@ -52,7 +52,7 @@
 typedef enum { FILE_LOCK, FILE_NEW_MAP, FILE_INTENT, FILE_MAP, FILE_NEW_MAP_TEMP, FILE_INTENT_TEMP } JournalFile;
 
 static void journal_path(const IndexRef *ref, JournalFile which, char *out, size_t size) {
-    static const char *const suffixes[] = {".ndxlock", ".ndxmap.new", ".ndxmap.intent",
+    static const char *const suffixes[] = {".ndxmap.lock", ".ndxmap.new", ".ndxmap.intent",
                                            ".ndxmap", ".ndxmap.new.tmp", ".ndxmap.intent.tmp"};
     char index[8300];
     index_path(ref, index, sizeof index);

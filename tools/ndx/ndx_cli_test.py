@@ -226,7 +226,7 @@ def check_map_commits_with_the_index(tmp):
         code = killed_at_rename(cwd, source, *crashed)
         check(f"{what}: killed", code == -9 or code == 137, f"exit {code}")
         check(f"{what}: search after the crash", found_paths(cwd, query) == after, str(found_paths(cwd, query)))
-        leftovers = [n for n in os.listdir(cwd) if n.startswith("idx.ndxmap.")]
+        leftovers = [n for n in os.listdir(cwd) if n.startswith("idx.ndxmap.") and n != "idx.ndxmap.lock"]
         check(f"{what}: journal resolved", leftovers == [], str(leftovers))
         code, out, err = run(*following, cwd=cwd)
         check(f"{what}: {' '.join(following)}", code == following_exit, f"{code} {out} {err}")
@@ -235,7 +235,7 @@ def check_map_commits_with_the_index(tmp):
 
     # While one command changes the index, another that would change it is
     # refused at once and a search reads the last committed map.
-    with open(os.path.join(cwd, "idx.ndxlock"), "a") as lock:
+    with open(os.path.join(cwd, "idx.ndxmap.lock"), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         for command in (("add", "idx", "docs/b.txt"), ("delete", "idx", "1"), ("create", "idx", "docs")):
             code, out, err = run(*command, cwd=cwd)

@@ -242,9 +242,20 @@ static const char create_help[] =
     "  --fold-case         fold words to one case in the index\n"
     "  --stopwords FILE    words to leave out of the index, one per line\n"
     "  --pool BYTES        memory for postings, 8192-134217728\n"
+    "  --hidden            walk hidden files and directories too (names\n"
+    "                      starting with .)\n"
+    "  --no-ignore         take what .gitignore and .ndxignore files leave out\n"
+    "  --exclude GLOB      leave out what GLOB matches (.gitignore form,\n"
+    "                      relative to the walked directory; may be repeated)\n"
     "  --help              show this help\n"
     "\n"
-    "Files that cannot be read are reported and skipped (exit status 1).\n";
+    "A walk leaves out hidden entries, what the .gitignore and .ndxignore files\n"
+    "of the walked directories name and what --exclude names; a file named on\n"
+    "the command line is always taken. Binary files (a NUL byte, or more than\n"
+    "one character in eight that the code page cannot convert) are left out and\n"
+    "counted. The index keeps these rules for add and update.\n"
+    "Files that cannot be read are reported and skipped (exit status 1); when\n"
+    "none can be read, no index is made.\n";
 
 enum { OPT_DIR = 256, OPT_WORK, OPT_CODEPAGE, OPT_GRAM, OPT_RULE, OPT_FOLD, OPT_STOP, OPT_POOL, OPT_HELP,
        OPT_HIDDEN, OPT_NO_IGNORE, OPT_EXCLUDE };

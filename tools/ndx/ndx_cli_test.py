@@ -440,7 +440,7 @@ def main():
         os.makedirs(os.path.join(tmp, "idx"))
 
         # Usage errors and help.
-        for sub in ("create", "add", "delete", "search", "info"):
+        for sub in ("create", "add", "update", "delete", "search", "info"):
             code, out, _ = run(sub, "--help", cwd=tmp)
             check(f"{sub} --help", code == 0 and "Usage: ndx " + sub in out, out[:80])
         expect_exit("no command", run(cwd=tmp), 2)

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "admin_command.h"
 #include "catalog_sql.h"
@@ -145,9 +146,29 @@ void rebuildIndex(const std::string &id, const std::string &database, const Stre
     if (const auto problem = runAndWait(command)) std::fprintf(io.err, "    %s\n", problem->c_str());
 }
 
+// The help text of --help and -h, which no database name can be (the
+// program would otherwise try to connect to a database called "--help").
+constexpr const char *kHelp =
+    "Usage: sefxupd712 DATABASE\n"
+    "Migrates the text-search catalog of DATABASE to the current release and\n"
+    "rebuilds its indexes with the administration command sefx. DATABASE is\n"
+    "reached through the ODBC data source named after its upper-cased name\n"
+    "(at most 19 characters).\n"
+    "\n"
+    "Exit status: 1 on any failure; after a complete run the return code of\n"
+    "the catalog listing's last fetch, 100 when every index was processed.\n";
+
+bool asksForHelp(const char *argument) {
+    return std::string_view(argument) == "--help" || std::string_view(argument) == "-h";
+}
+
 }  // namespace
 
 int runMigration(std::span<const char *const> arguments, const Streams &io) {
+    if (arguments.size() == 1 && asksForHelp(arguments[0])) {
+        std::fputs(kHelp, io.out);
+        return 0;
+    }
     if (arguments.size() != 1) {
         printUsage(io.out);
         return 1;

@@ -50,6 +50,15 @@ TEST(RunMigration, WrongArgumentCountPrintsUsageAndFails) {
     }
 }
 
+TEST(RunMigration, HelpPrintsUsageWithoutConnecting) {
+    for (const char *help : {"--help", "-h"}) {
+        const RunResult result = runProgram({help});
+        EXPECT_EQ(result.status, 0) << help;
+        EXPECT_EQ(result.out.rfind("Usage: sefxupd712 DATABASE\n", 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "") << help;
+    }
+}
+
 TEST(RunMigration, UnknownDataSourceIsAConnectionFailure) {
     testing::Scratch scratch;
     scratch.write("odbc.ini", "");

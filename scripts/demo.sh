@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-scripts/install-deps.sh
+scripts/install-deps.sh scripts/packages/demo.txt
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target ndx >/dev/null
 
@@ -46,29 +46,29 @@ section "Masks: * stands for any run of characters, ? for any one character"
 show search "$indexes/en" 'riv*'
 show search "$indexes/en" 'h?ron'
 
-section "Stemming: the word and its inflected forms"
-show search "$indexes/en" 'waits%STEM'
+section "Words that must all match, OR, and words to leave out"
+show search "$indexes/en" 'fox (dog OR wall)'
+show search "$indexes/en" 'river -storm'
 
-section "Boolean queries: AND (*), OR (+), NOT (-)"
-show search "$indexes/en" 'fox * (dog + wall)'
-show search "$indexes/en" 'river - storm'
+section "The engine's own query language (--raw): stemming finds the word and its inflected forms"
+show search "$indexes/en" 'waits%STEM' --raw
 
 section "Ranked by score (term frequency, inverse document frequency)"
-show search "$indexes/en" 'river + heron' --rank
+show search "$indexes/en" 'river OR heron' --rank
 
 section "Japanese through character grams: the same query in Shift-JIS and UTF-8 indexes"
 show search "$indexes/ja-sjis" '青鷺'
 show search "$indexes/ja-utf8" '青鷺'
-show search "$indexes/ja-utf8" '索引 * 検索'
+show search "$indexes/ja-utf8" '索引 検索'
 
 section "Keeping an index current: add a document, delete one"
 extra="$indexes/extra"
 mkdir -p "$extra"
 printf 'A heron and a fox met by the river at dawn.\n' >"$extra/meeting.txt"
 show add "$indexes/en" "$extra/meeting.txt"
-show search "$indexes/en" 'heron * fox'
+show search "$indexes/en" 'heron fox'
 show delete "$indexes/en" "$extra/meeting.txt"
-show search "$indexes/en" 'heron * fox'
+show search "$indexes/en" 'heron fox'
 
 section "A thesaurus: water also finds its narrower terms (sea, river, rain) and their synonyms"
 show thesaurus compile "$indexes/nature" samples/thesaurus/nature.def --codepage cp1252

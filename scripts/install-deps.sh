@@ -22,5 +22,25 @@ echo "installing: ${missing[*]}"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Runs apt-get; while another package manager holds its lock, waits (up to
+# ten minutes) instead of failing.
+apt_get() {
+  local errors waited=0
+  errors="$(mktemp)"
+  until $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$errors"; do
+    if grep -q "Could not get lock" "$errors" && ((waited < 600)); then
+      echo "waiting for another package manager to finish"
+      sleep 10
+      waited=$((waited + 10))
+    else
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+  done
+  rm -f "$errors"
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

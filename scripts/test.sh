@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the project,
 # then builds and tests the engine again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, failing on any report.
+# UndefinedBehaviorSanitizer, failing on any report, then fuzzes. Prints the
+# time of each phase at the end, also when a phase fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
 
-scripts/install-deps.sh
+phase_names=()
+phase_seconds=()
+started=$SECONDS
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Runs one phase and records its time.
+phase() {
+  local name="$1" start=$SECONDS
+  shift
+  printf '\n== %s\n' "$name"
+  "$@"
+  phase_names+=("$name")
+  phase_seconds+=($((SECONDS - start)))
+}
+
+print_times() {
+  local status=$? i
+  printf '\n%-30s %8s\n' "phase" "time"
+  for i in "${!phase_names[@]}"; do
+    printf '%-30s %5d:%02d\n' "${phase_names[$i]}" $((phase_seconds[i] / 60)) $((phase_seconds[i] % 60))
+  done
+  printf '%-30s %5d:%02d\n' "total" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60))
+  ((status == 0)) || echo "tests FAILED (exit status $status)"
+}
+trap print_times EXIT
+
+# Every part on, so that a missing dependency fails here.
+all_parts=(-DNDX_TESTS=ON -DNDX_MIGRATE=ON -DNDX_BENCH=ON)
+
+phase "install dependencies" scripts/install-deps.sh
+
+phase "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all_parts[@]}"
+phase "build" cmake --build build -j"$jobs"
+phase "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNDX_SANITIZE=ON
-cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L engine
-
-scripts/fuzz.sh
+phase "configure with sanitizers" cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNDX_SANITIZE=ON \
+  "${all_parts[@]}"
+phase "build with sanitizers" cmake --build build-sanitize -j"$jobs"
+phase "tests with sanitizers" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L engine
+phase "fuzzing" scripts/fuzz.sh

@@ -222,8 +222,11 @@ TEST(CompileTest, ClearRemovesEveryFileOfTheDictionary) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
+    // The item indexes' writer-lock files ("NAME.ndxlock", empty) stay, as
+    // they stay beside every index.
     EXPECT_EQ(left, (std::vector<std::string>{"other", "other.def", "other.grf", "other.grv", "other.lk1",
-                                              "other.lk2", "other.lk3", "other.wdf", "other.wdv", "th.def"}));
+                                              "other.lk2", "other.lk3", "other.ndxlock", "other.wdf", "other.wdv",
+                                              "th.def", "th.ndxlock"}));
 }
 
 TEST(CompileTest, TwoDirectoriesReadEachFileFromTheSecondWhenItIsThere) {

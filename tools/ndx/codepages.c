@@ -121,18 +121,34 @@ size_t codepage_char_length(int codepage, const unsigned char *text, size_t avai
     return length < avail ? length : avail;
 }
 
-/* Converts with iconv, replacing what cannot be converted by '?' one source
- * character at a time. */
+/* The bytes to step over at a character that cannot be converted: the
+ * lead byte with the trail bytes that belong to it, so that a broken
+ * character never swallows the text after it (a UTF-8 lead byte followed by
+ * "ab" is one bad byte, then "ab"). */
+static size_t broken_length(int codepage, const unsigned char *text, size_t avail) {
+    const size_t length = codepage_char_length(codepage, text, avail);
+    for (size_t i = 1; i < length; ++i) {
+        const int trail = pages[codepage].family == UTF8 ? (text[i] & 0xC0) == 0x80 : text[i] >= 0x40;
+        if (!trail) return i;
+    }
+    return length;
+}
+
+static const char replacement[] = "\xEF\xBF\xBD"; /* U+FFFD in UTF-8 */
+
+/* Converts with iconv, replacing what cannot be converted by U+FFFD one
+ * source character at a time. */
 static size_t convert(iconv_t cd, int codepage, const char *text, size_t len, char *out, size_t size) {
     char *in = (char *)text;
     char *dst = out;
     size_t out_left = size - 1;
     while (len > 0 && out_left > 0) {
         if (iconv(cd, &in, &len, &dst, &out_left) != (size_t)-1 || errno == E2BIG) break;
-        /* An unconvertible or broken character: show '?' and step over it. */
-        const size_t skip = codepage_char_length(codepage, (const unsigned char *)in, len);
-        *dst++ = '?';
-        --out_left;
+        if (out_left < sizeof replacement - 1) break;
+        const size_t skip = broken_length(codepage, (const unsigned char *)in, len);
+        memcpy(dst, replacement, sizeof replacement - 1);
+        dst += sizeof replacement - 1;
+        out_left -= sizeof replacement - 1;
         in += skip;
         len -= skip;
         iconv(cd, NULL, NULL, NULL, NULL);
@@ -154,6 +170,36 @@ size_t codepage_to_utf8(int codepage, const char *text, size_t len, char *out, s
     const size_t n = convert(cd, codepage, text, len, out, size);
     iconv_close(cd);
     return n;
+}
+
+/* How much of a file looks_binary reads. */
+enum { BINARY_SAMPLE = 65536 };
+
+int looks_binary(int codepage, const char *text, size_t length) {
+    if (memchr(text, '\0', length) != NULL) return 1;
+    iconv_t cd = iconv_open("UTF-8", pages[codepage].iconv);
+    if (cd == (iconv_t)-1) return 0;
+    size_t left = length < BINARY_SAMPLE ? length : BINARY_SAMPLE;
+    char *in = (char *)text;
+    size_t characters = 0;
+    size_t broken = 0;
+    char buffer[4096];
+    while (left > 0) {
+        char *out = buffer;
+        size_t room = sizeof buffer;
+        const size_t done = iconv(cd, &in, &left, &out, &room);
+        for (const char *c = buffer; c < out; ++c) characters += ((unsigned char)*c & 0xC0) != 0x80;
+        if (done != (size_t)-1 || errno == E2BIG) continue;
+        if (errno == EINVAL && left < 4 && length > BINARY_SAMPLE) break; /* cut at the sample's end */
+        const size_t skip = broken_length(codepage, (const unsigned char *)in, left);
+        in += skip;
+        left -= skip;
+        ++broken;
+        ++characters;
+        iconv(cd, NULL, NULL, NULL, NULL);
+    }
+    iconv_close(cd);
+    return broken * 8 > characters;
 }
 
 char *codepage_from_utf8(int codepage, const char *text) {

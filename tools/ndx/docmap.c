@@ -1,15 +1,25 @@
 /*
  * The document map: which file each document number of an index came from,
- * and the attributes the index was created with. It lives beside the index
- * directory (DIR/NAME.ndxmap), never inside it, and is a text file of
- * lines, each ended by a newline (the last one too):
+ * with the size and modification time the file had when it was read, the
+ * attributes the index was created with, and what its walks leave out and
+ * start from. It lives beside the index directory (DIR/NAME.ndxmap), never
+ * inside it, and is a text file of lines, each ended by a newline (the last
+ * one too):
  *
- *   ndxmap 1
+ *   ndxmap 2
  *   codepage <1-36>
  *   gram <1-3>
  *   rule <0|1>
  *   fold <0|1>
- *   doc <docno> <+ indexed | - deleted> <absolute path to the end of the line>
+ *   hidden <0|1>            walks enter hidden entries
+ *   ignore <0|1>            walks honour .gitignore and .ndxignore files
+ *   exclude <glob>          any number: --exclude globs
+ *   root <absolute path>    any number: the paths create and add were given
+ *   doc <docno> <+ indexed | - deleted> <size> <mtime in ns> <absolute path
+ *       to the end of the line>
+ *
+ * A map of version 1 has no walk lines (its walks took everything) and its
+ * doc lines have no size and time: "doc <docno> <+|-> <path>".
  *
  * The attribute lines come first, then one doc line per document in
  * ascending order of document numbers (create numbers from 0, add after the
@@ -39,7 +49,7 @@ void docmap_path(const IndexRef *ref, char *out, size_t size) {
 }
 
 /* Appends an entry; the path is copied (length bytes, no NUL needed). */
-static DocEntry *add_entry(DocMap *map, int32_t docno, const char *path, size_t length) {
+static DocEntry *add_entry(DocMap *map, int32_t docno, const char *path, size_t length, const FileStamp *stamp) {
     if (map->count == map->capacity) {
         map->capacity = map->capacity != 0 ? map->capacity * 2 : 64;
         map->docs = realloc(map->docs, map->capacity * sizeof *map->docs);
@@ -48,12 +58,34 @@ static DocEntry *add_entry(DocMap *map, int32_t docno, const char *path, size_t 
     DocEntry *e = &map->docs[map->count++];
     e->docno = docno;
     e->live = 1;
+    e->stamp = *stamp;
     e->path = strndup(path, length);
     if (e->path == NULL) abort();
     return e;
 }
 
-void docmap_add(DocMap *map, int32_t docno, const char *path) { add_entry(map, docno, path, strlen(path)); }
+void docmap_add(DocMap *map, int32_t docno, const char *path, const FileStamp *stamp) {
+    add_entry(map, docno, path, strlen(path), stamp);
+}
+
+static char **add_text(char **list, size_t *count, const char *text, size_t length) {
+    list = realloc(list, (*count + 1) * sizeof *list);
+    if (list == NULL) abort();
+    list[*count] = strndup(text, length);
+    if (list[(*count)++] == NULL) abort();
+    return list;
+}
+
+void docmap_add_root(DocMap *map, const char *root) {
+    for (size_t i = 0; i < map->root_count; ++i) {
+        if (path_is_below(root, map->roots[i])) return; /* walked with that root already */
+    }
+    map->roots = add_text(map->roots, &map->root_count, root, strlen(root));
+}
+
+void docmap_add_exclude(DocMap *map, const char *glob) {
+    map->rules.excludes = add_text(map->rules.excludes, &map->rules.exclude_count, glob, strlen(glob));
+}
 
 /* ---- parsing in place --------------------------------------------------
  *
@@ -105,14 +137,24 @@ static int next_line(const DocMap *map, size_t *pos, Line *line) {
     return 1;
 }
 
-/* A decimal number without sign from *p (at least one digit, at most INT32_MAX); moves *p past it. */
-static int parse_number(const char **p, const char *end, int32_t *value) {
+/* A decimal number without sign from *p (at least one digit, at most max); moves *p past it. */
+static int parse_wide_number(const char **p, const char *end, int64_t max, int64_t *value) {
     const char *at = *p;
     int64_t v = 0;
-    while (at < end && *at >= '0' && *at <= '9' && v <= INT32_MAX) v = v * 10 + (*at++ - '0');
-    if (at == *p || v > INT32_MAX) return -1;
-    *value = (int32_t)v;
+    while (at < end && *at >= '0' && *at <= '9') {
+        if (v > (max - (*at - '0')) / 10) return -1;
+        v = v * 10 + (*at++ - '0');
+    }
+    if (at == *p) return -1;
+    *value = v;
     *p = at;
+    return 0;
+}
+
+static int parse_number(const char **p, const char *end, int32_t *value) {
+    int64_t v = 0;
+    if (parse_wide_number(p, end, INT32_MAX, &v) != 0) return -1;
+    *value = (int32_t)v;
     return 0;
 }
 
@@ -124,11 +166,22 @@ static int starts_with(const Line *line, const char *word, const char **p) {
     return 1;
 }
 
-/* "<keyword> <number>" of the attributes. */
+/* "<keyword> <number>" or "<keyword> <text>" of the attributes. */
 static int parse_attribute(DocMap *map, const Line *line) {
-    static const char *const keywords[] = {"codepage ", "gram ", "rule ", "fold "};
-    int *const fields[] = {&map->codepage, &map->gram, &map->rule, &map->fold_case};
+    static const char *const keywords[] = {"codepage ", "gram ", "rule ", "fold ", "hidden ", "ignore "};
+    int *const fields[] = {&map->codepage,    &map->gram, &map->rule, &map->fold_case, &map->rules.hidden,
+                           &map->rules.ignore_files};
     const char *end = line->at + line->length;
+    const char *text = NULL;
+    if (map->version >= 2 && starts_with(line, "exclude ", &text) && text < end) {
+        map->rules.excludes = add_text(map->rules.excludes, &map->rules.exclude_count, text, (size_t)(end - text));
+        return 0;
+    }
+    if (map->version >= 2 && starts_with(line, "root /", &text)) {
+        --text;
+        map->roots = add_text(map->roots, &map->root_count, text, (size_t)(end - text));
+        return 0;
+    }
     for (size_t i = 0; i < sizeof keywords / sizeof *keywords; ++i) {
         const char *p = NULL;
         int32_t value = 0;
@@ -140,21 +193,46 @@ static int parse_attribute(DocMap *map, const Line *line) {
     return -1;
 }
 
-/* A document's line, "doc <docno> <+|-> <path>"; the path is not copied. */
+/* A document's line, "doc <docno> <+|-> [<size> <mtime>] <path>"; the path
+ * is not copied. */
 typedef struct DocLine {
     int32_t docno;
     char live;
+    FileStamp stamp;
     const char *path;
     size_t path_length;
 } DocLine;
 
-static int parse_doc(const Line *line, DocLine *doc) {
+/* " <size> <mtime>" of a version 2 line; " - -" when they are not known. */
+static int parse_stamp(const char **p, const char *end, FileStamp *stamp) {
+    int64_t size = 0;
+    int64_t mtime = 0;
+    if (end - *p < 2 || **p != ' ') return -1;
+    ++*p;
+    if (end - *p >= 3 && memcmp(*p, "- -", 3) == 0) {
+        *p += 3;
+        return 0;
+    }
+    if (parse_wide_number(p, end, INT64_MAX, &size) != 0 || *p == end || **p != ' ') return -1;
+    ++*p;
+    if (parse_wide_number(p, end, INT64_MAX, &mtime) != 0) return -1;
+    stamp->size = size;
+    stamp->mtime_ns = mtime;
+    return 0;
+}
+
+static int parse_doc(const DocMap *map, const Line *line, DocLine *doc) {
     const char *end = line->at + line->length;
     const char *p = NULL;
     if (!starts_with(line, "doc ", &p) || parse_number(&p, end, &doc->docno) != 0) return -1;
-    if (end - p < 4 || p[0] != ' ' || (p[1] != '+' && p[1] != '-') || p[2] != ' ') return -1;
+    if (end - p < 2 || p[0] != ' ' || (p[1] != '+' && p[1] != '-')) return -1;
     doc->live = p[1] == '+';
-    doc->path = p + 3;
+    p += 2;
+    doc->stamp.size = -1;
+    doc->stamp.mtime_ns = 0;
+    if (map->version >= 2 && parse_stamp(&p, end, &doc->stamp) != 0) return -1;
+    if (end - p < 2 || p[0] != ' ') return -1;
+    doc->path = p + 1;
     doc->path_length = (size_t)(end - doc->path);
     return memchr(doc->path, '\0', doc->path_length) == NULL ? 0 : -1;
 }
@@ -172,7 +250,14 @@ int docmap_open(DocMap *map, const char *path) {
     if (map->text[map->size - 1] != '\n') return not_a_map(map);
     size_t pos = 0;
     Line line;
-    if (!next_line(map, &pos, &line) || line.length != 8 || memcmp(line.at, "ndxmap 1", 8) != 0) return not_a_map(map);
+    if (!next_line(map, &pos, &line) || line.length != 8 || memcmp(line.at, "ndxmap ", 7) != 0 ||
+        (line.at[7] != '1' && line.at[7] != '2')) {
+        return not_a_map(map);
+    }
+    map->version = line.at[7] - '0';
+    /* A map of version 1 was made by walks that took every file. */
+    map->rules.hidden = map->version == 1;
+    map->rules.ignore_files = map->version != 1;
     map->docs_at = map->size;
     for (size_t at = pos; next_line(map, &pos, &line); at = pos) {
         const char *unused = NULL;
@@ -192,8 +277,8 @@ int docmap_load(DocMap *map, const char *path) {
     Line line;
     DocLine doc;
     while (next_line(map, &pos, &line)) {
-        if (parse_doc(&line, &doc) != 0) return not_a_map(map);
-        add_entry(map, doc.docno, doc.path, doc.path_length)->live = doc.live;
+        if (parse_doc(map, &line, &doc) != 0) return not_a_map(map);
+        add_entry(map, doc.docno, doc.path, doc.path_length, &doc.stamp)->live = doc.live;
     }
     return 0;
 }
@@ -219,7 +304,7 @@ static int find_sorted(const DocMap *map, int32_t docno, DocLine *doc) {
         const size_t start = pos;
         Line line;
         next_line(map, &pos, &line);
-        if (parse_doc(&line, doc) != 0) return -1;
+        if (parse_doc(map, &line, doc) != 0) return -1;
         if (doc->docno == docno) return 1;
         if (doc->docno < docno) lo = pos;
         else hi = start;
@@ -232,7 +317,7 @@ static int find_scanning(const DocMap *map, int32_t docno, DocLine *doc) {
     size_t pos = map->docs_at;
     Line line;
     while (next_line(map, &pos, &line)) {
-        if (parse_doc(&line, doc) != 0) return -1;
+        if (parse_doc(map, &line, doc) != 0) return -1;
         if (doc->docno == docno) return 1;
     }
     return 0;
@@ -246,6 +331,7 @@ int docmap_lookup(const DocMap *map, int32_t docno, DocEntry *entry) {
     if (found != 1) return found;
     entry->docno = doc.docno;
     entry->live = doc.live;
+    entry->stamp = doc.stamp;
     entry->path = strndup(doc.path, doc.path_length);
     if (entry->path == NULL) abort();
     return 1;
@@ -253,10 +339,16 @@ int docmap_lookup(const DocMap *map, int32_t docno, DocEntry *entry) {
 
 static int write_map(FILE *f, const void *context) {
     const DocMap *map = context;
-    fprintf(f, "ndxmap 1\ncodepage %d\ngram %d\nrule %d\nfold %d\n", map->codepage, map->gram, map->rule,
-            map->fold_case);
+    fprintf(f, "ndxmap 2\ncodepage %d\ngram %d\nrule %d\nfold %d\nhidden %d\nignore %d\n", map->codepage, map->gram,
+            map->rule, map->fold_case, map->rules.hidden, map->rules.ignore_files);
+    for (size_t i = 0; i < map->rules.exclude_count; ++i) fprintf(f, "exclude %s\n", map->rules.excludes[i]);
+    for (size_t i = 0; i < map->root_count; ++i) fprintf(f, "root %s\n", map->roots[i]);
     for (size_t i = 0; i < map->count; ++i) {
-        fprintf(f, "doc %d %c %s\n", (int)map->docs[i].docno, map->docs[i].live ? '+' : '-', map->docs[i].path);
+        const DocEntry *e = &map->docs[i];
+        fprintf(f, "doc %d %c ", (int)e->docno, e->live ? '+' : '-');
+        if (e->stamp.size < 0) fputs("- -", f); /* read from a map of version 1 */
+        else fprintf(f, "%lld %lld", e->stamp.size, e->stamp.mtime_ns);
+        fprintf(f, " %s\n", e->path);
     }
     return ferror(f) ? -1 : 0;
 }
@@ -285,9 +377,16 @@ int32_t docmap_next_docno(const DocMap *map) {
     return next;
 }
 
+static void free_texts(char **list, size_t count) {
+    for (size_t i = 0; i < count; ++i) free(list[i]);
+    free(list);
+}
+
 void docmap_free(DocMap *map) {
     for (size_t i = 0; i < map->count; ++i) free(map->docs[i].path);
     free(map->docs);
+    free_texts(map->rules.excludes, map->rules.exclude_count);
+    free_texts(map->roots, map->root_count);
     if (map->text != NULL) munmap((void *)map->text, map->size);
     memset(map, 0, sizeof *map);
 }

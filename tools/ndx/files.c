@@ -2,7 +2,10 @@
  * The files to index: paths walked recursively in byte order of their
  * names, and documents read whole. A walk never collects the index's own
  * entries, so an index kept inside the tree it indexes is not indexed into
- * itself.
+ * itself. Inside a walk it leaves out hidden entries (names starting with
+ * '.'), unless told otherwise, and what the .gitignore and .ndxignore files
+ * of the walked directories and the --exclude globs leave out (ignore.c);
+ * a path named on the command line is always taken.
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -57,46 +60,97 @@ static int is_own_entry(const OwnFiles *own, const char *parent, const char *nam
            is_build_work_file(suffix);
 }
 
-static size_t walk(const char *cmd, const char *path, PathList *list, const OwnFiles *own);
+/* One walk: where it reports, what it collects, what it leaves out: the
+ * --exclude globs, which nothing takes back, and the pattern sets of the
+ * ignore files of the directories entered, outermost first. */
+typedef struct Walk {
+    const char *cmd;
+    PathList *list;
+    const OwnFiles *own;
+    const WalkRules *rules;
+    IgnoreSet *excludes;
+    IgnoreSet **sets;
+    size_t set_count;
+    size_t problems;
+} Walk;
 
-static size_t walk_directory(const char *cmd, const char *path, PathList *list, const OwnFiles *own) {
+static void push_set(Walk *w, IgnoreSet *set) {
+    w->sets = realloc(w->sets, (w->set_count + 1) * sizeof *w->sets);
+    if (w->sets == NULL) abort();
+    w->sets[w->set_count++] = set;
+}
+
+/* Pushes the ignore files of a directory; returns how many sets it pushed. */
+static size_t push_ignore_files(Walk *w, const char *dir) {
+    static const char *const names[] = {".gitignore", ".ndxignore"};
+    size_t pushed = 0;
+    for (size_t i = 0; w->rules->ignore_files && i < sizeof names / sizeof *names; ++i) {
+        char file[PATH_MAX];
+        if ((size_t)snprintf(file, sizeof file, "%s/%s", dir, names[i]) >= sizeof file) continue;
+        IgnoreSet *set = ignore_set_read(dir, file);
+        if (set != NULL) {
+            push_set(w, set);
+            ++pushed;
+        }
+    }
+    return pushed;
+}
+
+static void walk(Walk *w, const char *path);
+
+static void walk_directory(Walk *w, const char *path) {
     struct dirent **entries = NULL;
     const int n = scandir(path, &entries, not_dot, by_name);
     if (n < 0) {
-        failure(cmd, "cannot read directory %s: %s (skipped)", display_path(path), strerror(errno));
-        return 1;
+        failure(w->cmd, "cannot read directory %s: %s (skipped)", display_path(path), strerror(errno));
+        ++w->problems;
+        return;
     }
-    size_t problems = 0;
+    const size_t pushed = push_ignore_files(w, path);
     for (int i = 0; i < n; ++i) {
         char child[PATH_MAX];
-        if (is_own_entry(own, path, entries[i]->d_name)) {
-            /* the index itself */
-        } else if ((size_t)snprintf(child, sizeof child, "%s/%s", path, entries[i]->d_name) >= sizeof child) {
-            problems += (size_t)failure(cmd, "path too long in %s (skipped)", display_path(path));
+        const char *name = entries[i]->d_name;
+        if (is_own_entry(w->own, path, name) || (name[0] == '.' && !w->rules->hidden)) {
+            /* the index itself, or hidden */
+        } else if ((size_t)snprintf(child, sizeof child, "%s/%s", path, name) >= sizeof child) {
+            w->problems += (size_t)failure(w->cmd, "path too long in %s (skipped)", display_path(path));
         } else {
-            problems += walk(cmd, child, list, own);
+            walk(w, child);
         }
         free(entries[i]);
     }
     free(entries);
-    return problems;
+    for (size_t i = 0; i < pushed; ++i) ignore_set_free(w->sets[--w->set_count]);
 }
 
 /* Directories found inside a walk are entered only when they are real
  * directories, so that a symbolic link cannot lead the walk in circles. */
-static size_t walk(const char *cmd, const char *path, PathList *list, const OwnFiles *own) {
+static void walk(Walk *w, const char *path) {
     struct stat st;
-    if (lstat(path, &st) != 0) {
-        failure(cmd, "cannot read %s: %s (skipped)", display_path(path), strerror(errno));
-        return 1;
+    if (lstat(path, &st) != 0 || (S_ISLNK(st.st_mode) && stat(path, &st) != 0)) {
+        failure(w->cmd, "cannot read %s: %s (skipped)", display_path(path), strerror(errno));
+        ++w->problems;
+        return;
     }
-    if (S_ISDIR(st.st_mode)) return walk_directory(cmd, path, list, own);
-    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) {
-        failure(cmd, "cannot read %s: %s (skipped)", display_path(path), strerror(errno));
-        return 1;
+    const int is_dir = S_ISDIR(st.st_mode);
+    if (ignore_sets_exclude(&w->excludes, 1, path, is_dir) ||
+        ignore_sets_exclude(w->sets, w->set_count, path, is_dir)) {
+        return;
     }
-    if (S_ISREG(st.st_mode)) add_path(list, path);
-    return 0;
+    struct stat link;
+    if (is_dir && lstat(path, &link) == 0 && S_ISDIR(link.st_mode)) walk_directory(w, path);
+    else if (S_ISREG(st.st_mode)) add_path(w->list, path);
+}
+
+/* Walks a directory named on the command line, its --exclude globs rooted there. */
+static size_t walk_root(const char *cmd, const char *root, PathList *list, const OwnFiles *own,
+                        const WalkRules *rules) {
+    Walk w = {cmd, list, own, rules, ignore_set_new(root), NULL, 0, 0};
+    for (size_t i = 0; i < rules->exclude_count; ++i) ignore_set_add(w.excludes, rules->excludes[i]);
+    walk_directory(&w, root);
+    ignore_set_free(w.excludes);
+    free(w.sets);
+    return w.problems;
 }
 
 /* Splits an absolute path into its parent directory and its last name. */
@@ -107,7 +161,7 @@ static void split_path(const char *path, char *parent, size_t size, const char *
     *name = slash + 1;
 }
 
-size_t collect_files(const char *cmd, const char *path, PathList *list, const OwnFiles *own) {
+size_t collect_files(const char *cmd, const char *path, PathList *list, const OwnFiles *own, const WalkRules *rules) {
     char *real = realpath(path, NULL);
     if (real == NULL) {
         failure(cmd, "cannot read %s: %s (skipped)", path, strerror(errno));
@@ -121,7 +175,7 @@ size_t collect_files(const char *cmd, const char *path, PathList *list, const Ow
     if (is_own_entry(own, parent, name)) {
         problems = (size_t)failure(cmd, "%s belongs to the index (skipped)", path);
     } else if (stat(real, &st) == 0 && S_ISDIR(st.st_mode)) {
-        problems = walk_directory(cmd, real, list, own);
+        problems = walk_root(cmd, real, list, own, rules);
     } else if (stat(real, &st) == 0 && S_ISREG(st.st_mode)) {
         add_path(list, real);
     } else {
@@ -138,7 +192,50 @@ void path_list_free(PathList *list) {
     list->count = list->capacity = 0;
 }
 
-char *read_file(const char *path, size_t *length) {
+static void stamp_of(const struct stat *st, FileStamp *stamp) {
+    stamp->size = (long long)st->st_size;
+    stamp->mtime_ns = (long long)st->st_mtim.tv_sec * 1000000000LL + st->st_mtim.tv_nsec;
+}
+
+int file_stamp(const char *path, FileStamp *stamp) {
+    struct stat st;
+    if (stat(path, &st) != 0) return -1;
+    stamp_of(&st, stamp);
+    return 0;
+}
+
+/* Slots of a path list by their paths, equal paths by their places. */
+static int by_path_then_place(const void *a, const void *b) {
+    char *const *x = *(char *const *const *)a;
+    char *const *y = *(char *const *const *)b;
+    const int order = strcmp(*x, *y);
+    return order != 0 ? order : (x > y) - (x < y);
+}
+
+void path_list_unique(PathList *list) {
+    if (list->count < 2) return;
+    char ***order = malloc(list->count * sizeof *order);
+    if (order == NULL) abort();
+    for (size_t i = 0; i < list->count; ++i) order[i] = &list->paths[i];
+    qsort(order, list->count, sizeof *order, by_path_then_place);
+    char **kept_copy = order[0];
+    for (size_t i = 1; i < list->count; ++i) {
+        if (strcmp(*kept_copy, *order[i]) == 0) {
+            free(*order[i]);
+            *order[i] = NULL;
+        } else {
+            kept_copy = order[i];
+        }
+    }
+    free(order);
+    size_t kept = 0;
+    for (size_t i = 0; i < list->count; ++i) {
+        if (list->paths[i] != NULL) list->paths[kept++] = list->paths[i];
+    }
+    list->count = kept;
+}
+
+char *read_file(const char *path, size_t *length, FileStamp *stamp) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return NULL;
     struct stat st;
@@ -147,6 +244,7 @@ char *read_file(const char *path, size_t *length) {
         close(fd);
         return NULL;
     }
+    if (stamp != NULL) stamp_of(&st, stamp);
     size_t cap = (size_t)st.st_size + 1;
     size_t used = 0;
     char *data = malloc(cap);
@@ -178,6 +276,12 @@ char *read_file(const char *path, size_t *length) {
     close(fd);
     if (data != NULL) *length = used;
     return data;
+}
+
+int path_is_below(const char *path, const char *root) {
+    const size_t n = strlen(root);
+    if (strcmp(root, "/") == 0) return 1;
+    return strncmp(path, root, n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
 
 const char *display_path(const char *path) {

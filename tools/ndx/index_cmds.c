@@ -67,16 +67,6 @@ static void progress_end(const Progress *p) {
 
 /* ---- shared build steps ------------------------------------------------ */
 
-typedef struct BuildOptions {
-    const char *dir;
-    const char *work;
-    int codepage;
-    long gram;
-    long rule;
-    int fold_case;
-    const char *stopwords;
-    long pool;
-} BuildOptions;
 
 static NDXSysParm system_parameters(long pool) {
     NDXSysParm sys;
@@ -86,19 +76,26 @@ static NDXSysParm system_parameters(long pool) {
     return sys;
 }
 
-/* Indexes the files from docno on; returns the exit status. */
+/* Indexes the files from docno on, leaving out binary files; returns the
+ * exit status. */
 static int index_files(const char *cmd, void *handle, const IndexRef *ref, PathList *files, int32_t docno,
-                       DocMap *map, size_t *skipped) {
+                       DocMap *map, BuildCounts *counts) {
     Progress progress;
     progress_start(&progress);
     for (size_t i = 0; i < files->count; ++i) {
         const char *path = files->paths[i];
         size_t length = 0;
-        char *text = strchr(path, '\n') == NULL ? read_file(path, &length) : NULL;
+        FileStamp stamp;
+        char *text = strchr(path, '\n') == NULL ? read_file(path, &length, &stamp) : NULL;
         if (text == NULL) {
             failure(cmd, "cannot read %s: %s (skipped)", display_path(path),
                     strchr(path, '\n') != NULL ? "newline in the file name" : strerror(errno));
-            ++*skipped;
+            ++counts->skipped;
+            continue;
+        }
+        if (looks_binary(map->codepage, text, length)) {
+            free(text);
+            ++counts->binary;
             continue;
         }
         NDXStatus st;
@@ -114,7 +111,7 @@ static int index_files(const char *cmd, void *handle, const IndexRef *ref, PathL
             fprintf(stderr, "ndx %s: index %s/%s left unchanged\n", cmd, ref->dir, ref->name);
             return EXIT_FAILED;
         }
-        docmap_add(map, docno++, path);
+        docmap_add(map, docno++, path, &stamp);
         progress_step(&progress, length);
     }
     progress_end(&progress);
@@ -143,10 +140,17 @@ static int finish_build(const char *cmd, void *handle, const IndexRef *ref, int 
     return EXIT_DONE;
 }
 
-static size_t collect_all(const char *cmd, const IndexRef *ref, char **paths, int count, PathList *files) {
+size_t collect_all(const char *cmd, const IndexRef *ref, char **paths, int count, DocMap *map, PathList *files) {
     const OwnFiles own = {ref->dir, ref->name, ref->work};
     size_t problems = 0;
-    for (int i = 0; i < count; ++i) problems += collect_files(cmd, paths[i], files, &own);
+    for (int i = 0; i < count; ++i) {
+        const size_t found = files->count;
+        problems += collect_files(cmd, paths[i], files, &own, &map->rules);
+        char *real = realpath(paths[i], NULL);
+        if (real != NULL && files->count > found && strchr(real, '\n') == NULL) docmap_add_root(map, real);
+        free(real);
+    }
+    path_list_unique(files);
     return problems;
 }
 
@@ -200,11 +204,19 @@ static int refuse_foreign_target(const char *cmd, const IndexRef *ref) {
     return status != EXIT_DONE ? status : refuse_foreign_map(cmd, ref);
 }
 
+void print_left_out(const BuildCounts *counts) {
+    if (counts->already > 0) {
+        printf(" (%zu already indexed: 'ndx update' indexes changed files again)", counts->already);
+    }
+    if (counts->binary > 0) printf(" (%zu binary file%s left out)", counts->binary, counts->binary == 1 ? "" : "s");
+    if (counts->skipped > 0) printf(" (%zu skipped)", counts->skipped);
+}
+
 static void print_summary(const char *verb, const char *preposition, size_t added, const IndexRef *ref,
-                          size_t skipped) {
+                          const BuildCounts *counts) {
     printf("%s %zu document%s %s %s/%s", verb, added, added == 1 ? "" : "s", preposition, display_path(ref->dir),
            ref->name);
-    if (skipped > 0) printf(" (%zu skipped)", skipped);
+    print_left_out(counts);
     putchar('\n');
 }
 
@@ -230,12 +242,23 @@ static const char create_help[] =
     "  --fold-case         fold words to one case in the index\n"
     "  --stopwords FILE    words to leave out of the index, one per line\n"
     "  --pool BYTES        memory for postings, 8192-134217728\n"
+    "  --hidden            walk hidden files and directories too (names\n"
+    "                      starting with .)\n"
+    "  --no-ignore         take what .gitignore and .ndxignore files leave out\n"
+    "  --exclude GLOB      leave out what GLOB matches (.gitignore form,\n"
+    "                      relative to the walked directory; may be repeated)\n"
     "  --help              show this help\n"
     "\n"
-    "Files that cannot be read are reported and skipped (exit status 1).\n";
+    "A walk leaves out hidden entries, what the .gitignore and .ndxignore files\n"
+    "of the walked directories name and what --exclude names; a file named on\n"
+    "the command line is always taken. Binary files (a NUL byte, or more than\n"
+    "one character in eight that the code page cannot convert) are left out and\n"
+    "counted. The index keeps these rules for add and update.\n"
+    "Files that cannot be read are reported and skipped (exit status 1); when\n"
+    "none can be read, no index is made.\n";
 
 enum { OPT_DIR = 256, OPT_WORK, OPT_CODEPAGE, OPT_GRAM, OPT_RULE, OPT_FOLD, OPT_STOP, OPT_POOL, OPT_HELP,
-       OPT_RANK, OPT_LIMIT, OPT_JSON };
+       OPT_HIDDEN, OPT_NO_IGNORE, OPT_EXCLUDE };
 
 /* Parses the options of create and add; returns -1 when done, else an exit status. */
 static int parse_build_options(const char *cmd, int argc, char **argv, BuildOptions *o, int creating,
@@ -245,7 +268,9 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
         {"pool", required_argument, NULL, OPT_POOL},         {"help", no_argument, NULL, OPT_HELP},
         {"codepage", required_argument, NULL, OPT_CODEPAGE}, {"gram", required_argument, NULL, OPT_GRAM},
         {"rule", required_argument, NULL, OPT_RULE},         {"fold-case", no_argument, NULL, OPT_FOLD},
-        {"stopwords", required_argument, NULL, OPT_STOP},    {NULL, 0, NULL, 0},
+        {"stopwords", required_argument, NULL, OPT_STOP},    {"hidden", no_argument, NULL, OPT_HIDDEN},
+        {"no-ignore", no_argument, NULL, OPT_NO_IGNORE},     {"exclude", required_argument, NULL, OPT_EXCLUDE},
+        {NULL, 0, NULL, 0},
     };
     static const struct option adding[] = {
         {"dir", required_argument, NULL, OPT_DIR},   {"work", required_argument, NULL, OPT_WORK},
@@ -273,6 +298,15 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
             if (parse_count(optarg, 1, &o->rule) != 0) return usage_error(cmd, "--rule takes 0 or 1");
             break;
         case OPT_FOLD: o->fold_case = 1; break;
+        case OPT_HIDDEN: o->hidden = 1; break;
+        case OPT_NO_IGNORE: o->no_ignore = 1; break;
+        case OPT_EXCLUDE:
+            if (optarg[0] == '\0' || strchr(optarg, '\n') != NULL) {
+                return usage_error(cmd, "--exclude takes a glob on one line");
+            }
+            if (o->exclude_count < sizeof o->excludes / sizeof *o->excludes) o->excludes[o->exclude_count++] = optarg;
+            else return usage_error(cmd, "at most %zu --exclude globs", sizeof o->excludes / sizeof *o->excludes);
+            break;
         case OPT_STOP: o->stopwords = optarg; break;
         case OPT_POOL:
             if (parse_count(optarg, 134217728, &o->pool) != 0 || o->pool < 8192) {
@@ -290,7 +324,7 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
 /* Opens a build with the map's attributes (operation 'N' creates, 'A' adds
  * with the index's own stop words); reports a failure. Returns the exit
  * status, with *handle and *currmax set on success. */
-static int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, const DocMap *map,
+int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, const DocMap *map,
                       void **handle, int32_t *currmax) {
     NDXCreateParm parm;
     NDXStopWordList stop;
@@ -358,21 +392,21 @@ static int commit_build(const char *cmd, void *handle, const IndexRef *ref, char
  * One build over the files: the build opened, the documents from first on,
  * then the build and the map committed together. Returns the exit status.
  */
-static int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, DocMap *map,
-                     PathList *files, size_t skipped) {
+int run_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char operation, DocMap *map,
+                     PathList *files, BuildCounts *counts) {
     void *handle = NULL;
     int32_t currmax = 0;
     if (open_build(cmd, ref, o, operation, map, &handle, &currmax) != EXIT_DONE) return EXIT_FAILED;
     const size_t before = map->count;
     int32_t first = docmap_next_docno(map);
     if (operation == 'A' && currmax >= first) first = currmax + 1;
-    int status = index_files(cmd, handle, ref, files, first, map, &skipped);
+    int status = index_files(cmd, handle, ref, files, first, map, counts);
     if (status == EXIT_DONE) status = commit_build(cmd, handle, ref, operation, first, map);
-    if (status == EXIT_DONE) {
-        if (operation == 'A') print_summary("added", "to", map->count - before, ref, skipped);
-        else print_summary("indexed", "in", map->count, ref, skipped);
+    if (status == EXIT_DONE && strcmp(cmd, "update") != 0) {
+        if (operation == 'A') print_summary("added", "to", map->count - before, ref, counts);
+        else print_summary("indexed", "in", map->count, ref, counts);
     }
-    return status == EXIT_DONE && skipped > 0 ? EXIT_FAILED : status;
+    return status;
 }
 
 /* ---- add --------------------------------------------------------------- */
@@ -381,7 +415,7 @@ static const char add_help[] =
     "Usage: ndx add NAME [OPTION]... PATH...\n"
     "Adds the files given, and the files below the directories given, to index\n"
     "NAME as new documents numbered after the highest number in use. Files that\n"
-    "are in the index already are reported and skipped.\n"
+    "are in the index already are left as they are and counted in the summary.\n"
     "\n"
     "  --dir DIR      directory that holds the index (default: .)\n"
     "  --work DIR     directory for work files (default: the index's)\n"
@@ -390,14 +424,13 @@ static const char add_help[] =
     "\n"
     "Files that cannot be read are reported and skipped (exit status 1).\n";
 
-/* Drops the files that the map holds already. */
-static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
+/* Drops the files that the map holds already; returns how many. */
+static size_t drop_indexed(PathList *files, DocMap *map) {
     size_t kept = 0;
     size_t dropped = 0;
     for (size_t i = 0; i < files->count; ++i) {
         const DocEntry *e = docmap_find_path(map, files->paths[i]);
         if (e != NULL) {
-            failure(cmd, "%s is document %d already (skipped)", display_path(files->paths[i]), (int)e->docno);
             free(files->paths[i]);
             ++dropped;
         } else {
@@ -408,29 +441,21 @@ static size_t drop_indexed(const char *cmd, PathList *files, DocMap *map) {
     return dropped;
 }
 
-/* create (a new map with the options' attributes) and add (the index's
- * map), under the map's lock. */
-static int build_locked(const char *cmd, const BuildOptions *o, const IndexRef *ref, char **paths, int count,
-                        int creating) {
-    DocMap map;
-    memset(&map, 0, sizeof map);
-    if (creating) {
-        map.codepage = o->codepage;
-        map.gram = (int)o->gram;
-        map.rule = (int)o->rule;
-        map.fold_case = o->fold_case;
-    } else if (docmap_load_reported(cmd, ref, &map, 1) != EXIT_DONE) {
-        return EXIT_FAILED;
-    }
-    PathList files = {0};
-    size_t skipped = collect_all(cmd, ref, paths, count, &files);
-    if (!creating) skipped += drop_indexed(cmd, &files, &map);
-    const int status = run_build(cmd, ref, o, creating ? 'N' : 'A', &map, &files, skipped);
-    docmap_free(&map);
-    path_list_free(&files);
-    return status;
+/* The map of a new index: the options' attributes and walk rules. */
+static void map_from_options(DocMap *map, const BuildOptions *o) {
+    memset(map, 0, sizeof *map);
+    map->codepage = o->codepage;
+    map->gram = (int)o->gram;
+    map->rule = (int)o->rule;
+    map->fold_case = o->fold_case;
+    map->rules.hidden = o->hidden;
+    map->rules.ignore_files = !o->no_ignore;
+    for (size_t i = 0; i < o->exclude_count; ++i) docmap_add_exclude(map, o->excludes[i]);
 }
 
+/* create walks with the options' rules before it takes the lock, so that
+ * nothing is made when there is nothing to index; add walks with the
+ * index's rules under the lock. */
 static int build_command(int argc, char **argv, int creating) {
     const char *cmd = creating ? "create" : "add";
     BuildOptions o;
@@ -441,11 +466,36 @@ static int build_command(int argc, char **argv, int creating) {
     int status = index_ref_init(&ref, cmd, argv[optind], o.dir, o.work);
     if (status != 0) return status;
     if (creating && refuse_foreign_target(cmd, &ref) != EXIT_DONE) return EXIT_FAILED;
+    if (!creating && index_must_exist(cmd, &ref) != EXIT_DONE) return EXIT_FAILED;
+    char **paths = argv + optind + 1;
+    const int path_count = argc - optind - 1;
+    DocMap map;
+    memset(&map, 0, sizeof map);
+    PathList files = {0};
+    BuildCounts counts = {0};
+    if (creating) {
+        map_from_options(&map, &o);
+        counts.skipped = collect_all(cmd, &ref, paths, path_count, &map, &files);
+        if (files.count == 0 && counts.skipped > 0) {
+            path_list_free(&files);
+            docmap_free(&map);
+            return failure(cmd, "nothing to index; no index was made");
+        }
+    }
     int lock = -1;
-    if (lock_for_change(cmd, &ref, &lock) != EXIT_DONE) return EXIT_FAILED;
-    status = build_locked(cmd, &o, &ref, argv + optind + 1, argc - optind - 1, creating);
-    map_unlock(lock);
-    return status;
+    status = lock_for_change(cmd, &ref, &lock);
+    if (status == EXIT_DONE && !creating) {
+        status = docmap_load_reported(cmd, &ref, &map, 1);
+        if (status == EXIT_DONE) {
+            counts.skipped = collect_all(cmd, &ref, paths, path_count, &map, &files);
+            counts.already = drop_indexed(&files, &map);
+        }
+    }
+    if (status == EXIT_DONE) status = run_build(cmd, &ref, &o, creating ? 'N' : 'A', &map, &files, &counts);
+    if (lock >= 0) map_unlock(lock);
+    docmap_free(&map);
+    path_list_free(&files);
+    return status == EXIT_DONE && counts.skipped > 0 ? EXIT_FAILED : status;
 }
 
 int cmd_create(int argc, char **argv) { return build_command(argc, argv, 1); }
@@ -493,7 +543,7 @@ static char *delete_intent(const int32_t *numbers, int count) {
 /* Deletes documents in the engine. With the map as it is after the
  * deletion, that map is committed with it; without one, the deletion
  * finishes a change the journal holds already. Returns the exit status. */
-static int delete_in_engine(const char *cmd, const IndexRef *ref, const int32_t *numbers, int count,
+int delete_in_engine(const char *cmd, const IndexRef *ref, const int32_t *numbers, int count,
                             const DocMap *new_map) {
     const NDXSysParm sys = system_parameters(0);
     NDXStatus st;
@@ -580,6 +630,7 @@ int cmd_delete(int argc, char **argv) {
     IndexRef ref;
     int status = index_ref_init(&ref, cmd, argv[optind], dir, work);
     if (status != 0) return status;
+    if (index_must_exist(cmd, &ref) != EXIT_DONE) return EXIT_FAILED;
     int lock = -1;
     if (lock_for_change(cmd, &ref, &lock) != EXIT_DONE) return EXIT_FAILED;
     status = delete_locked(cmd, &ref, argv + optind + 1, argc - optind - 1);

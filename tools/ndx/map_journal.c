@@ -145,7 +145,7 @@ char *journal_read_intent(const IndexRef *ref) {
     char path[8400];
     journal_path(ref, FILE_INTENT, path, sizeof path);
     size_t length = 0;
-    return read_file(path, &length);
+    return read_file(path, &length, NULL);
 }
 
 int journal_has_new_map(const IndexRef *ref) {

@@ -36,16 +36,24 @@ def write(path, data):
         f.write(data)
 
 
+def json_lines(what, out):
+    """The documents of search --json output, and its closing summary."""
+    objects = []
+    for line in out.splitlines():
+        try:
+            objects.append(json.loads(line))
+        except json.JSONDecodeError as e:
+            failures.append(f"{what}: line is not JSON ({e}): {line!r}")
+    if not objects or "summary" not in objects[-1]:
+        failures.append(f"{what}: no summary at the end: {out[-200:]!r}")
+        return objects, {}
+    return objects[:-1], objects[-1]["summary"]
+
+
 def search_json(cwd, query, *extra):
     code, out, err = run("search", "idx/en", query, "--json", "--limit", "0", *extra, cwd=cwd)
     check(f"search {query} --json exit", code == 0, err)
-    docs = []
-    for line in out.splitlines():
-        try:
-            docs.append(json.loads(line))
-        except json.JSONDecodeError as e:
-            failures.append(f"search {query}: line is not JSON ({e}): {line!r}")
-    return docs
+    return json_lines(f"search {query}", out)[0]
 
 
 def doc_numbers(docs):
@@ -69,7 +77,7 @@ def fox_paths(cwd):
     code, out, err = run("search", "idx/en", "fox", "--json", cwd=cwd)
     if code != 0:
         return code, err
-    return code, [(d["docno"], d["path"]) for d in map(json.loads, out.splitlines())]
+    return code, [(d["docno"], d["path"]) for d in json_lines("fox paths", out)[0]]
 
 
 def check_document_maps(cwd):
@@ -83,7 +91,7 @@ def check_document_maps(cwd):
     docs = [line for line in lines if line.startswith(b"doc ")]
     expected = [(0, "docs/a.txt"), (2, "docs/sub/c.txt")]
     check("map fixture", fox_paths(cwd) == (0, expected), str(fox_paths(cwd)))
-    padding = [b"doc %d - /gone/%s.txt\n" % (n, b"p" * (n % 97)) for n in range(len(docs), 5000)]
+    padding = [b"doc %d - 5 1700000000000000000 /gone/%s.txt\n" % (n, b"p" * (n % 97)) for n in range(len(docs), 5000)]
     readable = {
         "many lines after": b"".join(header + docs + padding),
         "out of order": b"".join(header + docs[::-1]),
@@ -93,7 +101,8 @@ def check_document_maps(cwd):
     bad = [  # what, map, whether search sees the fault
         ("empty", b"", True),
         ("cut in a line", original[:-4], True),
-        ("not a map", original.replace(b"ndxmap 1", b"ndxmap 2"), True),
+        ("not a map", original.replace(b"ndxmap 2", b"ndxmap 3"), True),
+        ("no size of a version 2 line", original.replace(b"doc 2 + ", b"doc 2 + /x ", 1), True),
         ("bad code page", original.replace(b"codepage 8", b"codepage 99"), True),
         ("bad line of a document shown", original.replace(b"doc 2 + ", b"doc 2 * "), True),
         ("NUL in a path shown", original.replace(b"/docs/a.txt", b"/docs/a\0.txt"), True),
@@ -117,6 +126,158 @@ def check_document_maps(cwd):
                       f"{code} {err}")
     finally:
         write(map_path, original)
+
+
+def check_query_arguments_and_errors(tmp):
+    """A query after NAME is the query whatever it starts with; a typed query
+    that cannot be read names the character and the fix; the engine's own
+    errors come through --raw."""
+    placements = [  # arguments, documents
+        (("idx/en", "-fox", "--json"), [1, 3]),
+        (("--json", "idx/en", "-fox"), [1, 3]),
+        (("idx/en", "--json", "-fox", "--limit", "0"), [1, 3]),
+        (("idx/en", "--json", "--", "-fox"), [1, 3]),
+        (("idx/en", "--json", "--rank", "--", "--fox"), None),  # the query --fox: an error at its character 2
+    ]
+    for args, expected in placements:
+        code, out, err = run("search", *args, cwd=tmp)
+        if expected is None:
+            check(f"search {args}", code == 2 and "character 2" in err, f"{code} {err}")
+            continue
+        docs, _ = json_lines(f"search {args}", out) if code == 0 else ([], {})
+        check(f"search {args}", code == 0 and doc_numbers(docs) == expected, f"{code} {out} {err}")
+    errors = [  # query, character named, words of the problem
+        ('warranty "license', 10, "phrase is not closed"),
+        ("(fox lazy", 1, "parenthesis is not closed"),
+        ("fox OR", 7, "missing at the end"),
+        ("fox - lazy", 5, "minus sign excludes only what it touches"),
+        ("", 1, "empty"),
+    ]
+    for query, column, problem in errors:
+        code, out, err = run("search", "idx/en", query, cwd=tmp)
+        lines = err.splitlines()
+        caret = [line for line in lines if line.strip() == "^"]
+        check(f"query error {query!r}", code == 2 and f"character {column}:" in err and problem in err and
+              "fix:" in err and out == "", f"{code} {out} {err}")
+        check(f"query error {query!r} caret", len(caret) == 1 and caret[0].index("^") == 2 + column - 1, err)
+    code, _, err = run("search", "idx/en", "fox lazy", "--raw", cwd=tmp)
+    check("engine syntax error with --raw", code == 1 and "idx/en" in err and "sequence" in err, f"{code} {err}")
+
+
+def check_small_things(tmp):
+    """The version, index paths with a trailing slash, one message for a
+    missing index, the name limit, no empty index from a path that does not
+    exist, and snippets over bytes that are not characters."""
+    code, out, _ = run("--version", cwd=tmp)
+    check("--version", code == 0 and out.startswith("ndx ") and out.strip().split()[1][0].isdigit(), out)
+    code, out, err = run("search", "idx/en/", "fox", cwd=tmp)
+    check("trailing slash", code == 0 and "2 documents" in out, f"{code} {out} {err}")
+    missing = [("search", "idx/none", "fox"), ("info", "idx/none"), ("add", "idx/none", "docs"),
+               ("delete", "idx/none", "1"), ("update", "idx/none")]
+    for command in missing:
+        code, _, err = run(*command, cwd=tmp)
+        check(f"{command[0]} of a missing index", code == 1 and "ndx %s: no index idx/none (create" % command[0] in err,
+              f"{code} {err}")
+    check("a missing index gets no files", not [n for n in os.listdir(os.path.join(tmp, "idx"))
+                                                 if n.startswith("none")], str(os.listdir(os.path.join(tmp, "idx"))))
+    code, _, err = run("create", "idx/ghost", "no/such/path", cwd=tmp)
+    check("create of a missing path", code == 1 and "nothing to index" in err, f"{code} {err}")
+    check("create of a missing path leaves nothing",
+          not [n for n in os.listdir(os.path.join(tmp, "idx")) if n.startswith("ghost")], "")
+    code, _, err = run("create", "n" * 64, "docs", cwd=tmp)
+    check("index name too long", code == 2 and "64 bytes long; the limit is 63" in err, f"{code} {err}")
+    # A byte that is not UTF-8 is one replacement character; the text after
+    # it stays.
+    write(os.path.join(tmp, "broken", "b.txt"), b"caf\xe9 au lait\n")
+    code, _, err = run("create", "idx/broken", "broken", cwd=tmp)
+    check("create broken", code == 0, err)
+    code, out, err = run("search", "idx/broken", "lait", "--json", cwd=tmp)
+    docs, _ = json_lines("broken bytes", out)
+    check("replacement character", code == 0 and [d["snippet"] for d in docs] == ["caf\ufffd au [lait]"], out)
+
+
+def alpha_paths(cwd, index, query="alpha"):
+    code, out, err = run("search", index, query, "--json", "--limit", "0", cwd=cwd)
+    if code != 0:
+        return f"exit {code}: {err}"
+    return sorted(d["path"] for d in json_lines(f"{index} {query}", out)[0])
+
+
+def check_what_gets_indexed(tmp):
+    """Walks leave out hidden entries, what ignore files and --exclude globs
+    name, and binary files (counted in the summary); each option takes its
+    part back."""
+    base = os.path.join(tmp, "walks")
+    files = {
+        "t/a.txt": b"alpha one\n", "t/.dot.txt": b"alpha dot\n", "t/.hidden/h.txt": b"alpha hidden\n",
+        "t/.gitignore": b"# built files\nbuild/\n*.log\n!keep.log\n", "t/build/out.txt": b"alpha built\n",
+        "t/x.log": b"alpha log\n", "t/keep.log": b"alpha keep\n", "t/sub/.ndxignore": b"/secret.txt\n",
+        "t/sub/secret.txt": b"alpha secret\n", "t/sub/deeper/secret.txt": b"alpha deeper secret\n",
+        "t/notes.md": b"alpha notes\n", "t/deep/z.txt": b"alpha z0\n", "t/deep/a/b/z.txt": b"alpha z2\n",
+        "t/latin.txt": b"alpha caf\xe9 au lait\n", "t/bin.dat": b"alpha\0\x01\x02\n",
+        "t/junk.txt": b"alpha " + b"\xff\xfe\xfa" * 50,
+    }
+    for name, data in files.items():
+        write(os.path.join(base, name), data)
+    default = ["t/a.txt", "t/deep/a/b/z.txt", "t/deep/z.txt", "t/keep.log", "t/latin.txt", "t/notes.md",
+               "t/sub/deeper/secret.txt"]
+    cases = [  # options, documents found by alpha
+        ((), default),
+        (("--hidden",), sorted(default + ["t/.dot.txt", "t/.hidden/h.txt"])),
+        (("--no-ignore",), sorted(default + ["t/build/out.txt", "t/sub/secret.txt", "t/x.log"])),
+        (("--exclude", "*.md", "--exclude", "deep/**/z.txt", "--exclude", "/keep.log"),
+         ["t/a.txt", "t/latin.txt", "t/sub/deeper/secret.txt"]),
+    ]
+    for number, (options, expected) in enumerate(cases):
+        code, out, err = run("create", f"w{number}", *options, "t", cwd=base)
+        check(f"create {options}", code == 0 and "2 binary files left out" in out, f"{code} {out} {err}")
+        check(f"walk {options}", alpha_paths(base, f"w{number}") == expected, str(alpha_paths(base, f"w{number}")))
+    # A file named on the command line is taken even where a walk leaves it out.
+    code, out, err = run("add", "w0", "t/x.log", "t/.dot.txt", cwd=base)
+    check("add of named files", code == 0 and "added 2 documents" in out, f"{code} {out} {err}")
+    # The index keeps its rules: add walks a directory as create did.
+    code, out, err = run("add", "w0", "t", cwd=base)
+    check("add keeps the rules", code == 0 and "added 0 documents" in out, f"{code} {out} {err}")
+    code, _, err = run("create", "w9", "--exclude", "", "t", cwd=base)
+    check("empty --exclude refused", code == 2 and "--exclude" in err, f"{code} {err}")
+
+
+def check_update(tmp):
+    """update indexes changed files again, adds new ones, deletes gone ones
+    and leaves the rest; search says when a file changed since indexing."""
+    base = os.path.join(tmp, "upd")
+    write(os.path.join(base, "t", "a.txt"), b"alpha one\n")
+    write(os.path.join(base, "t", "b.txt"), b"alpha beta\n")
+    write(os.path.join(base, "t", "c.txt"), b"alpha charlie\n")
+    write(os.path.join(base, "t", "sub", "s.txt"), b"alpha sub\n")
+    code, out, err = run("create", "u", "t", cwd=base)
+    check("create u", code == 0, err)
+    write(os.path.join(base, "t", "a.txt"), b"alpha one gamma, longer now\n")
+    os.remove(os.path.join(base, "t", "b.txt"))
+    write(os.path.join(base, "t", "new.txt"), b"alpha delta\n")
+    write(os.path.join(base, "t", "sub", "s.txt"), b"alpha sub epsilon\n")
+    # Search sees the change before the update, and shows no stale hits.
+    code, out, err = run("search", "u", "alpha", "--json", cwd=base)
+    docs = {d["path"]: d for d in json_lines("stale", out)[0]}
+    check("stale file flagged", docs.get("t/a.txt", {}).get("changed") is True and docs["t/a.txt"]["hits"] == [],
+          out)
+    check("unchanged file not flagged", "changed" not in docs.get("t/c.txt", {"changed": 1}), out)
+    code, out, err = run("search", "u", "alpha", cwd=base)
+    check("stale file said in text", "changed since it was indexed" in out, out)
+    # An update limited to a path touches only the documents below it.
+    code, out, err = run("update", "u", "t/sub", cwd=base)
+    check("update of a path", code == 0 and "1 changed, 0 new, 0 deleted, 0 unchanged" in out, f"{code} {out} {err}")
+    check("update of a path: epsilon", alpha_paths(base, "u", "epsilon") == ["t/sub/s.txt"], "")
+    check("update of a path: old text of a.txt", alpha_paths(base, "u", "gamma") == [], "")
+    code, out, err = run("update", "u", cwd=base)
+    check("update", code == 0 and "1 changed, 1 new, 1 deleted, 2 unchanged" in out, f"{code} {out} {err}")
+    for query, expected in (("gamma", ["t/a.txt"]), ("beta", []), ("delta", ["t/new.txt"]),
+                            ("alpha", ["t/a.txt", "t/c.txt", "t/new.txt", "t/sub/s.txt"])):
+        check(f"after update: {query}", alpha_paths(base, "u", query) == expected, str(alpha_paths(base, "u", query)))
+    code, out, err = run("update", "u", cwd=base)
+    check("update again", code == 0 and "0 changed, 0 new, 0 deleted, 4 unchanged" in out, f"{code} {out} {err}")
+    code, out, err = run("info", "u", cwd=base)
+    check("info after update", "documents   4 (3 deleted)" in out, out)
 
 
 def tree(path):
@@ -189,11 +350,32 @@ def killed_at_rename(cwd, source, *args):
     return p.returncode
 
 
+def check_interrupted_create_cleans_up(tmp):
+    """A create killed while it builds (its work files on disk) leaves
+    nothing behind once the next create ran."""
+    if shutil.which("strace") is None:
+        failures.append("strace is not installed: the interrupted create cannot run")
+        return
+    cwd = os.path.join(tmp, "killed")
+    for n in range(200):
+        write(os.path.join(cwd, "d", f"f{n:03}.txt"), b"word%d alpha beta %s\n" % (n, b" ".join(b"%d" % k for k in range(150))))
+    p = subprocess.run(["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=rename,renameat,renameat2",
+                        "-e", "inject=rename,renameat,renameat2:signal=SIGKILL:when=3",
+                        NDX, "create", "i", "--pool", "8192", "d"], cwd=cwd, capture_output=True)
+    left = sorted(set(os.listdir(cwd)) - {"d", "i.ndxlock", "i.ndxmap.lock"})
+    check("create killed while building", p.returncode in (-9, 137) and any(n.startswith("ndx!") for n in left),
+          f"exit {p.returncode}, left {left}")
+    code, out, err = run("create", "i", "d", cwd=cwd)
+    check("create after a killed create", code == 0 and "indexed 200 documents" in out, f"{code} {out} {err}")
+    check("work files cleaned", sorted(os.listdir(cwd)) == ["d", "i", "i.ndxlock", "i.ndxmap", "i.ndxmap.lock"],
+          str(os.listdir(cwd)))
+
+
 def found_paths(cwd, query):
     code, out, err = run("search", "idx", query, "--json", cwd=cwd)
     if code != 0:
         return f"exit {code}: {err}"
-    return sorted(json.loads(line)["path"] for line in out.splitlines())
+    return sorted(d["path"] for d in json_lines(f"found {query}", out)[0])
 
 
 def check_map_commits_with_the_index(tmp):
@@ -202,21 +384,22 @@ def check_map_commits_with_the_index(tmp):
     if shutil.which("strace") is None:
         failures.append("strace is not installed: the crash cases of the document map cannot run")
         return
-    cases = [  # what, crashed command, file whose rename the crash stops, query, paths found after, next command
+    cases = [  # what, crashed command, file whose rename the crash stops, query, paths found after, next command,
+        # its exit status and what it says
         ("add, before the engine commits", ("add", "idx", "more/g.txt"), "idx.ndxmap.intent.tmp",
-         "gamma", [], ("add", "idx", "more/g.txt"), 0),
+         "gamma", [], ("add", "idx", "more/g.txt"), 0, "added 1 document"),
         ("add, after the engine commits", ("add", "idx", "more/g.txt"), "idx.ndxmap.new",
-         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 1),
+         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 0, "1 already indexed"),
         ("delete, before the engine commits", ("delete", "idx", "0"), "idx.ndxmap.intent.tmp",
-         "alpha", ["docs/a.txt"], ("delete", "idx", "0"), 0),
+         "alpha", ["docs/a.txt"], ("delete", "idx", "0"), 0, "deleted 1 document"),
         ("delete, after the engine commits", ("delete", "idx", "0"), "idx.ndxmap.new",
-         "alpha", [], ("delete", "idx", "0"), 1),
+         "alpha", [], ("delete", "idx", "0"), 1, "no document 0"),
         ("create over an index, after the engine commits", ("create", "idx", "more"), "idx.ndxmap.new",
-         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 1),
+         "gamma", ["more/g.txt"], ("add", "idx", "more/g.txt"), 0, "1 already indexed"),
         ("create over an index, before the engine commits", ("create", "idx", "more"), "idx.ndxmap.intent.tmp",
-         "alpha", ["docs/a.txt"], ("delete", "idx", "docs/a.txt"), 0),
+         "alpha", ["docs/a.txt"], ("delete", "idx", "docs/a.txt"), 0, "deleted 1 document"),
     ]
-    for what, crashed, source, query, after, following, following_exit in cases:
+    for what, crashed, source, query, after, following, following_exit, following_says in cases:
         cwd = tempfile.mkdtemp(dir=tmp)
         write(os.path.join(cwd, "docs", "a.txt"), b"alpha beta\n")
         write(os.path.join(cwd, "docs", "b.txt"), b"beta\n")
@@ -229,7 +412,8 @@ def check_map_commits_with_the_index(tmp):
         leftovers = [n for n in os.listdir(cwd) if n.startswith("idx.ndxmap.") and n != "idx.ndxmap.lock"]
         check(f"{what}: journal resolved", leftovers == [], str(leftovers))
         code, out, err = run(*following, cwd=cwd)
-        check(f"{what}: {' '.join(following)}", code == following_exit, f"{code} {out} {err}")
+        check(f"{what}: {' '.join(following)}", code == following_exit and following_says in out + err,
+              f"{code} {out} {err}")
         code, out, err = run("info", "idx", cwd=cwd)
         check(f"{what}: info", code == 0, err)
 
@@ -257,7 +441,7 @@ def main():
         os.makedirs(os.path.join(tmp, "idx"))
 
         # Usage errors and help.
-        for sub in ("create", "add", "delete", "search", "info"):
+        for sub in ("create", "add", "update", "delete", "search", "info"):
             code, out, _ = run(sub, "--help", cwd=tmp)
             check(f"{sub} --help", code == 0 and "Usage: ndx " + sub in out, out[:80])
         expect_exit("no command", run(cwd=tmp), 2)
@@ -278,12 +462,22 @@ def main():
         check("map not inside the index", not os.path.exists(os.path.join(tmp, "idx", "en", "en.ndxmap")), "")
 
         # search: documents in sorted order from 0: a=0, b=1, c=2, d=3.
-        cases = [("fox", [0, 2]), ("lazy", [0, 1]), ('"lazy dog"', [0]), ("brown * fox", [0, 2]),
-                 ("fox + river", [0, 1, 2]), ("brown - fox", []), ("missing", []),
-                 ("f?x", [0, 2]), ("bro*", [0, 2]), ("jumping%STEM", [0]), ("tail%STEM", [2])]
+        # The typed language, and the engine's own with --raw.
+        cases = [("fox", [0, 2]), ("lazy", [0, 1]), ('"lazy dog"', [0]), ("brown fox", [0, 2]),
+                 ("lazy dog", [0]), ("brown AND fox", [0, 2]), ("fox OR river", [0, 1, 2]),
+                 ("brown -fox", []), ("lazy -dog", [1]), ("-fox", [1, 3]), ('-"lazy dog" lazy', [1]),
+                 ("lazy -(dog OR river)", []), ("(fox OR river) lazy", [0, 1]), ("missing", []),
+                 ("f?x", [0, 2]), ("bro*", [0, 2]), ("bro* -tales", [0]), ("  fox  ", [0, 2]),
+                 ("*own", [0, 2]), ("laz?", [0, 1]), ("?azy", [0, 1])]
+        raw_cases = [("brown * fox", [0, 2]), ("fox + river", [0, 1, 2]), ("brown - fox", []),
+                     ("jumping%STEM", [0]), ("tail%STEM", [2])]
         for query, expected in cases:
             found = search_json(tmp, query)
             check(f"search {query}", doc_numbers(found) == expected, f"{doc_numbers(found)} != {expected}")
+        for query, expected in raw_cases:
+            found = search_json(tmp, query, "--raw")
+            check(f"search --raw {query}", doc_numbers(found) == expected, f"{doc_numbers(found)} != {expected}")
+        check_query_arguments_and_errors(tmp)
         fox = search_json(tmp, "fox")
         check("fox occurrences", [d["occurrences"] for d in sorted(fox, key=lambda d: d["docno"])] == [1, 2], str(fox))
         check_hits(tmp, "fox", fox, "fox")
@@ -300,16 +494,28 @@ def main():
         check("plain search total", "2 documents, 3 occurrences" in out, out)
         code, out, _ = run("search", "idx/en", "fox", "--limit", "1", cwd=tmp)
         check("limit", out.count("occurrence") == 2 and "(1 shown)" in out, out)
+        # A ranked search counts every matching document, not only those shown.
+        code, out, _ = run("search", "idx/en", "fox", "--rank", "--limit", "1", cwd=tmp)
+        check("ranked total", code == 0 and "2 documents, 3 occurrences (1 shown)" in out, out)
+        code, out, _ = run("search", "idx/en", "fox", "--rank", "--limit", "1", "--json", cwd=tmp)
+        docs, summary = json_lines("ranked --json", out)
+        check("ranked --json summary", code == 0 and [d["docno"] for d in docs] == [2] and
+              summary == {"documents": 2, "occurrences": 3, "shown": 1, "cut": False, "cut_by": None,
+                          "query": "fox"}, out)
+        check_small_things(tmp)
+        check_what_gets_indexed(tmp)
+        check_update(tmp)
 
         # A masked word fitting more occurrences than the mask limit: the
-        # result is cut short, and the command says so.
+        # result is cut short, and the command says so, says how to raise the
+        # limit and exits with status 3. The default limit fits 1200.
         write(os.path.join(tmp, "many", "m.txt"), b"abc " * 1200 + b"\n")
         code, out, err = run("create", "many", "--dir", "idx", "--codepage", "cp1252", "many", cwd=tmp)
         check("create many", code == 0, err)
-        code, out, err = run("search", "idx/many", "ab*", cwd=tmp)
-        check("cut short is reported", code == 0 and "incomplete" in err, f"{code} {out} {err}")
-        code, out, err = run("search", "idx/many", "abc", cwd=tmp)
-        check("complete result says nothing", code == 0 and "incomplete" not in err, err)
+        for query in ("ab*", "abc"):
+            code, out, err = run("search", "idx/many", query, cwd=tmp)
+            check(f"{query}: complete result says nothing", code == 0 and "incomplete" not in err and
+                  "1 document, 1200 occurrences" in out, f"{code} {out} {err}")
         # Text output maps only the records its snippet can show; its snippet
         # is the one --json shows after mapping every record.
         for query, shown in (("abc", 40), ('"abc abc abc"', 1)):
@@ -321,14 +527,20 @@ def main():
             check(f"{query} snippet without --json", text_snippet == json_snippet and json_snippet.count("[") >= shown,
                   f"{text_snippet!r} != {json_snippet!r}")
             check(f"{query} snippet marks nothing empty", "[]" not in json_snippet, json_snippet)
-        # --mask-limit raises the limit: 1200 occurrences fit a limit of 1200,
+        # --mask-limit sets the limit: 1200 occurrences fit a limit of 1200,
         # not one of 1199; a limit below 1000 counts as 1000.
         for limit, total, cut in (("500", 1000, True), ("1199", 1199, True), ("1200", 1200, False),
                                   ("50000", 1200, False)):
             code, out, err = run("search", "idx/many", "ab*", "--mask-limit", limit, cwd=tmp)
-            check(f"--mask-limit {limit} total", code == 0 and f"1 document, {total} occurrences" in out,
-                  f"{code} {out} {err}")
-            check(f"--mask-limit {limit} notice", ("incomplete" in err) == cut, err)
+            check(f"--mask-limit {limit} total", code == (3 if cut else 0) and
+                  f"1 document, {total} occurrences" in out, f"{code} {out} {err}")
+            check(f"--mask-limit {limit} notice", ("incomplete" in err and "--mask-limit" in err) == cut, err)
+            code, out, err = run("search", "idx/many", "ab*", "--mask-limit", limit, "--json", cwd=tmp)
+            docs, summary = json_lines(f"--mask-limit {limit} --json", out)
+            expected = {"documents": 1, "occurrences": total, "shown": 1, "cut": cut,
+                        "cut_by": "mask-limit" if cut else None, "query": "ab*"}
+            check(f"--mask-limit {limit} summary", code == (3 if cut else 0) and summary == expected and
+                  len(docs) == 1, f"{code} {summary}")
         for bad in ("-5", "x", "12x", "", "99999999999"):
             code, _, err = run("search", "idx/many", "ab*", "--mask-limit", bad, cwd=tmp)
             check(f"--mask-limit {bad!r} refused", code == 2 and "--mask-limit" in err, f"{code} {err}")
@@ -336,6 +548,7 @@ def main():
         check_document_maps(tmp)
         check_create_replaces_only_indexes(tmp)
         check_map_commits_with_the_index(tmp)
+        check_interrupted_create_cleans_up(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")
@@ -343,8 +556,10 @@ def main():
         check("add exit", code == 0, err)
         check("add summary", "added 1 document to" in out, out)
         check("fox after add", doc_numbers(search_json(tmp, "fox")) == [0, 2, 4], "")
-        code, out, err = run("add", "idx/en", "docs/a.txt", cwd=tmp)
-        check("add of an indexed file", code == 1 and "already" in err, f"{code} {err}")
+        # Files indexed already are counted once in the summary.
+        code, out, err = run("add", "idx/en", "docs/a.txt", "docs/b.txt", "docs/sub/c.txt", cwd=tmp)
+        check("add of indexed files", code == 0 and "added 0 documents" in out and "3 already indexed" in out and
+              err == "", f"{code} {out} {err}")
 
         # delete by number and by path.
         code, out, err = run("delete", "idx/en", "0", "more/f.txt", cwd=tmp)
@@ -363,8 +578,8 @@ def main():
         # failures of the engine or of files: exit 1 naming the index.
         code, _, err = run("search", "idx/none", "fox", cwd=tmp)
         check("search of a missing index", code == 1 and "none" in err, f"{code} {err}")
-        code, _, err = run("search", "idx/en", '"unclosed', cwd=tmp)
-        check("query syntax error", code == 1 and "idx/en" in err, f"{code} {err}")
+        code, _, err = run("search", "idx/en", '"unclosed', "--raw", cwd=tmp)
+        check("engine query syntax error", code == 1 and "idx/en" in err, f"{code} {err}")
         expect_exit("info of a missing index", run("info", "idx/none", cwd=tmp), 1)
 
         # Japanese documents in Shift-JIS and in UTF-8, searched with a UTF-8 query.
@@ -375,7 +590,7 @@ def main():
             code, out, err = run("create", page, "--dir", "idx", "--codepage", page, page, cwd=tmp)
             check(f"create {page}", code == 0, err)
             code, out, err = run("search", f"idx/{page}", "日本語", "--json", cwd=tmp)
-            found = [json.loads(line) for line in out.splitlines()] if code == 0 else []
+            found = json_lines(f"{page} search", out)[0] if code == 0 else []
             check(f"{page} found", len(found) == 1 and found[0]["occurrences"] == 2, f"{code} {out} {err}")
             if found:
                 for start, end in found[0]["hits"]:

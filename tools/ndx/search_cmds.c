@@ -18,8 +18,14 @@
 #include <unistd.h>
 
 #include "ndx.h"
+#include "query.h"
 
-enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_THESAURUS };
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_RAW, OPT_THESAURUS };
+
+/* Occurrences a masked word may expand to unless --mask-limit says
+ * otherwise: room for the prefixes of ordinary words in large collections
+ * (an occurrence costs 16 bytes of the result). */
+enum { DEFAULT_MASK_LIMIT = 1000000 };
 
 enum { SNIPPET_BEFORE = 40, SNIPPET_BYTES = 160 };
 
@@ -164,14 +170,27 @@ static void json_string(const char *text) {
 
 static const char search_help[] =
     "Usage: ndx search NAME QUERY [OPTION]...\n"
-    "Searches index NAME with QUERY, written in the engine's query language:\n"
-    "  word            documents holding the word (case is ignored)\n"
-    "  \"two words\"     the phrase\n"
-    "  a * b           both (AND)     a + b   either (OR)     a - b   a but not b\n"
-    "  (a + b) * c     grouping\n"
-    "  riv*  h?ron     masks: * any run of characters, ? any one character\n"
-    "  waits%STEM      the word and its inflected forms (wait, waited, ...)\n"
-    "The query is taken as UTF-8 and converted to the index's code page.\n"
+    "Searches index NAME with QUERY:\n"
+    "  warranty license    documents holding every word (case is ignored);\n"
+    "                      AND between words may be written, it changes nothing\n"
+    "  \"stone bridge\"      the phrase\n"
+    "  license OR licence  either word; OR binds tighter than the blank, so\n"
+    "                      a b OR c means a and (b or c)\n"
+    "  river -storm        documents without the word (also -\"a phrase\",\n"
+    "                      -(a OR b), NOT word); -storm alone: all documents\n"
+    "                      without it\n"
+    "  riv*  h?ron         masks: * any run of characters, ? any one character\n"
+    "  (a OR b) c          grouping\n"
+    "A mask matches inside one word only. At the end of a word it lets the\n"
+    "word go on: riv* finds riv, river and rivers; rive? finds river, rivet and\n"
+    "rivers but not rive. At the start it anchors at the word's end: *iver and\n"
+    "?iver find river, not rivers (slower: they read every word of the index).\n"
+    "A word with % @ # < $ / ! ' or \\ in it is searched literally, as a phrase.\n"
+    "A query that starts with - is still the QUERY when it follows NAME (or\n"
+    "write -- before it). The query is taken as UTF-8 and converted to the\n"
+    "index's code page. With --raw, QUERY is written in the engine's own\n"
+    "language: a * b (AND), a + b (OR), a - b (NOT), waits%STEM (the word and\n"
+    "its inflected forms), options after words, no implicit AND.\n"
     "Prints per document its number, file, occurrence count and a snippet with\n"
     "the hits highlighted (in colour on a terminal, in [brackets] otherwise).\n"
     "\n"
@@ -181,23 +200,32 @@ static const char search_help[] =
     "  --limit N     show at most N documents (default: 10; 0 for all)\n"
     "  --mask-limit N\n"
     "                let one masked word (riv*) fit up to N occurrences\n"
-    "                (default and least: 1000); past the limit the search stops\n"
-    "                early and says that its result is incomplete\n"
+    "                (default 1000000, least 1000); past the limit the search\n"
+    "                stops early, says so and exits with status 3\n"
+    "  --raw         QUERY is in the engine's own query language\n"
     "  --json        one JSON object per document: docno, path, score (with\n"
     "                --rank), occurrences, hits (byte ranges in the file) and\n"
-    "                snippet\n"
+    "                snippet; then one summary object: {\"summary\": {documents,\n"
+    "                occurrences, shown, cut, cut_by, query}} (cut_by is\n"
+    "                \"mask-limit\" or null, query the engine's form)\n"
     "  --thesaurus NAME\n"
     "                let every word also match its synonyms, related words and\n"
     "                narrower terms in thesaurus NAME (or DIR/NAME)\n"
-    "  --help        show this help\n";
+    "  --help        show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 failure, 2 usage or query error, 3 the result was\n"
+    "cut short by the mask limit (the documents found are still shown).\n";
 
 typedef struct SearchOptions {
     const char *dir;
+    const char *name;  /* the index */
+    const char *query; /* as given */
     long limit;
     long mask_limit;
     int json;
     int colour;
     int rank;
+    int raw;
     const char *thesaurus;
 } SearchOptions;
 
@@ -209,13 +237,17 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
     Snippet snippet = {0};
     NDXHitInfo *hits = calloc((size_t)n, sizeof *hits);
     size_t len = 0;
-    char *text = e != NULL ? read_file(e->path, &len) : NULL;
+    FileStamp now;
+    char *text = e != NULL ? read_file(e->path, &len, &now) : NULL;
     if (hits == NULL) abort();
+    /* A file changed since it was indexed: its hits would mark other bytes. */
+    const int changed = text != NULL && e->stamp.size >= 0 &&
+                        (now.size != e->stamp.size || now.mtime_ns != e->stamp.mtime_ns);
     NDXStatus st;
     st.retcode = -1;
     /* JSON shows every hit; text shows only the snippet's. */
     const int32_t mapped_records = o->json ? n : snippet_records(occ, n);
-    if (text != NULL) {
+    if (text != NULL && !changed) {
         NDXgetHitinfo(text, (int32_t)len, mapped_records, occ, 0, hits, (uint8_t)codepage, &st);
         if (st.retcode != 0) engine_failure("search", path, &st);
     } else if (e != NULL) {
@@ -233,7 +265,7 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
         if (mapped) make_snippet(&snippet, codepage, text, len, hits, n, "[", "]");
         printf("],\"snippet\":");
         json_string(snippet.text != NULL ? snippet.text : "");
-        printf("}\n");
+        printf("%s}\n", changed ? ",\"changed\":true" : "");
     } else {
         printf("%6d  ", (int)docno);
         if (o->rank) printf("%8.4f  ", (double)score);
@@ -243,30 +275,77 @@ static void show_document(const SearchOptions *o, int codepage, const DocEntry *
                          o->colour ? "\033[0m" : "]");
         }
         if (snippet.text != NULL) printf("        %s\n", snippet.text);
+        if (changed) printf("        (the file changed since it was indexed: run 'ndx update')\n");
     }
     free(snippet.text);
     free(text);
     free(hits);
 }
 
+static const struct option search_options[] = {
+    {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
+    {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
+    {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
+    {"raw", no_argument, NULL, OPT_RAW},       {"thesaurus", required_argument, NULL, OPT_THESAURUS},
+    {NULL, 0, NULL, 0},
+};
+
+/* The option of the table that arg names ("--name" or "--name=value"), or NULL. */
+static const struct option *known_option(const char *arg) {
+    if (strncmp(arg, "--", 2) != 0) return NULL;
+    const size_t n = strcspn(arg + 2, "=");
+    for (const struct option *o = search_options; o->name != NULL; ++o) {
+        if (strlen(o->name) == n && strncmp(arg + 2, o->name, n) == 0) return o;
+    }
+    return NULL;
+}
+
+/*
+ * Takes NAME and QUERY out of the arguments, so that a query starting with
+ * '-' (-storm river) is never read as options: the first argument that is
+ * not an option is NAME, the next argument that is not one of search's own
+ * options is QUERY, whatever it starts with; after "--" everything is an
+ * argument. The other arguments stay in argv for getopt; returns their count.
+ */
+static int take_positionals(int argc, char **argv, SearchOptions *o, int *extra) {
+    int kept = 1;
+    int only_arguments = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const struct option *known = only_arguments ? NULL : known_option(arg);
+        if (!only_arguments && strcmp(arg, "--") == 0) {
+            only_arguments = 1;
+        } else if (known != NULL || (!only_arguments && o->name == NULL && arg[0] == '-' && arg[1] != '\0')) {
+            argv[kept++] = argv[i];
+            if (known != NULL && known->has_arg == required_argument && strchr(arg, '=') == NULL && i + 1 < argc) {
+                argv[kept++] = argv[++i];
+            }
+        } else if (o->name == NULL) {
+            o->name = arg;
+        } else if (o->query == NULL) {
+            o->query = arg;
+        } else {
+            ++*extra;
+        }
+    }
+    return kept;
+}
+
 static int parse_search_options(int argc, char **argv, SearchOptions *o) {
-    static const struct option options[] = {
-        {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
-        {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
-        {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
-        {"thesaurus", required_argument, NULL, OPT_THESAURUS},
-        {NULL, 0, NULL, 0},
-    };
     memset(o, 0, sizeof *o);
     o->limit = 10;
+    o->mask_limit = DEFAULT_MASK_LIMIT;
+    int extra = 0;
+    argc = take_positionals(argc, argv, o, &extra);
     optind = 1;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":", options, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", search_options, NULL)) != -1) {
         switch (c) {
         case OPT_DIR: o->dir = optarg; break;
         case OPT_JSON: o->json = 1; break;
         case OPT_RANK: o->rank = 1; break;
+        case OPT_RAW: o->raw = 1; break;
         case OPT_THESAURUS: o->thesaurus = optarg; break;
         case OPT_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
@@ -281,95 +360,173 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         default: return usage_error("search", "unknown option '%s'", argv[optind - 1]);
         }
     }
+    if (optind < argc || extra > 0 || o->query == NULL) {
+        return usage_error("search", "give the index NAME and one QUERY (quote a query of several words)");
+    }
     o->colour = !o->json && isatty(STDOUT_FILENO) && getenv("NO_COLOR") == NULL;
     return -1;
+}
+
+/* The number of characters of UTF-8 text in its first `bytes` bytes. */
+static size_t utf8_characters(const char *text, size_t bytes) {
+    size_t n = 0;
+    for (size_t i = 0; i < bytes; ++i) n += ((unsigned char)text[i] & 0xC0) != 0x80;
+    return n;
+}
+
+/* Shows a query error: the problem at its character, the query with a
+ * caret under that character, and the fix. Returns EXIT_USAGE. */
+static int query_error(const char *query, const QueryError *e) {
+    const size_t column = utf8_characters(query, e->offset);
+    fprintf(stderr, "ndx search: query error at character %zu: %s\n  %s\n  %*s^\n  fix: %s\n", column + 1, e->problem,
+            query, (int)column, "", e->fix);
+    fputs("Try 'ndx search --help' for the query language, or --raw for the engine's own.\n", stderr);
+    return EXIT_USAGE;
+}
+
+/* The query in the engine's language and the index's code page (malloc'd),
+ * or NULL with the error reported and *status set; *translated is the
+ * engine's form in UTF-8 (malloc'd) when not NULL. */
+static char *engine_query(const SearchOptions *o, int codepage, char **translated, int *status) {
+    QueryError error;
+    *translated = o->raw ? strdup(o->query) : query_translate(o->query, &error);
+    if (*translated == NULL) {
+        *status = query_error(o->query, &error);
+        return NULL;
+    }
+    char *converted = codepage_from_utf8(codepage, *translated);
+    if (converted == NULL) {
+        *status = failure("search", "the query cannot be written in code page %d (%s)", codepage,
+                          codepage_name(codepage));
+    }
+    return converted;
+}
+
+/* The counts of a search; the JSON form ends the output of --json. */
+static void print_counts(const SearchOptions *o, const NDXResult *result, int32_t shown, int cut,
+                          const char *query) {
+    if (!o->json) {
+        printf("%d document%s, %d occurrence%s", (int)result->result_docnum, result->result_docnum == 1 ? "" : "s",
+               (int)result->result_occnum, result->result_occnum == 1 ? "" : "s");
+        if (shown < result->result_docnum) printf(" (%d shown)", (int)shown);
+        putchar('\n');
+        return;
+    }
+    printf("{\"summary\":{\"documents\":%d,\"occurrences\":%d,\"shown\":%d,\"cut\":%s,\"cut_by\":%s,\"query\":",
+           (int)result->result_docnum, (int)result->result_occnum, (int)shown, cut ? "true" : "false",
+           cut ? "\"mask-limit\"" : "null");
+    json_string(query);
+    printf("}}\n");
+}
+
+/* Shows the documents of a search's result, up to the limit; returns the
+ * exit status. */
+static int show_result(const SearchOptions *o, const IndexRef *ref, DocMap *map, NDXResult *result,
+                       int32_t *shown_out) {
+    NDXStatus st;
+    int status = EXIT_DONE;
+    NDXsearchIndex_OpenResult(result->res_handle, NULL, &st);
+    const int32_t shown = o->limit > 0 && o->limit < result->result_docnum ? (int32_t)o->limit : result->result_docnum;
+    int32_t i = 0;
+    for (; i < shown && st.retcode == 0; ++i) {
+        NDXOcc *occ = NULL;
+        int32_t n = 0;
+        float score = 0;
+        NDXsearchIndex_LookResult_Doc(result->res_handle, i, &occ, &n, &score, NULL, &st);
+        if (st.retcode != 0 || n <= 0) continue;
+        DocEntry entry = {0};
+        const int known = docmap_lookup(map, occ[0].docno, &entry);
+        if (known < 0) {
+            status = docmap_failure("search", ref);
+            break;
+        }
+        show_document(o, map->codepage, known ? &entry : NULL, occ, n, score);
+        free(entry.path);
+    }
+    if (st.retcode != 0) {
+        char what[8300];
+        index_path(ref, what, sizeof what);
+        engine_failure("search", what, &st);
+        status = EXIT_FAILED;
+    }
+    *shown_out = i;
+    NDXsearchIndex_CloseResult(result->res_handle, NULL, &st);
+    NDXsearchIndex_ReleaseResult(result->res_handle, &st);
+    return status;
+}
+
+/* Runs the query into an in-memory result, expanded through the thesaurus
+ * when one is named. A ranked search keeps every document (ranked best
+ * first), so that its counts are the totals. Returns an exit status: a
+ * failed expansion is reported; the search's own outcome is in st. */
+static int run_search(const SearchOptions *o, const IndexRef *ref, int codepage, const char *query,
+                      NDXResult *result, NDXStatus *st) {
+    NDXSearchCond cond;
+    memset(&cond, 0, sizeof cond);
+    cond.codepage = (uint8_t)codepage;
+    cond.cond_type = NDX_COND_QUERY;
+    cond.query = query;
+    cond.mask_limit = (int32_t)o->mask_limit;
+    CnetExpandHandle *expansion = NULL;
+    if (o->thesaurus != NULL && thesaurus_expand(o->thesaurus, &cond, &expansion) != EXIT_DONE) return EXIT_FAILED;
+    memset(result, 0, sizeof *result);
+    result->res_type = NDX_RESULT_HANDLE;
+    result->res_dataform = 1;
+    NDXRankInfo rank;
+    memset(&rank, 0, sizeof rank);
+    rank.rankcount = 0;
+    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF | (expansion != NULL ? NDX_RANK_WEIGHTS : 0);
+    rank.howto_operate = 'S';
+    NDXsearchIndex(NULL, ref->name, ref->dir, NULL, cond, o->rank ? &rank : NULL, NULL, NULL, result, st);
+    CnetStatus released;
+    ndxCNETexpandSearchCond_Release(expansion, &released);
+    return EXIT_DONE;
 }
 
 int cmd_search(int argc, char **argv) {
     SearchOptions o;
     const int parsed = parse_search_options(argc, argv, &o);
     if (parsed >= 0) return parsed;
-    if (argc - optind != 2) return usage_error("search", "give the index NAME and one QUERY");
     IndexRef ref;
-    int status = index_ref_init(&ref, "search", argv[optind], o.dir, NULL);
+    int status = index_ref_init(&ref, "search", o.name, o.dir, NULL);
     if (status != 0) return status;
+    if (index_must_exist("search", &ref) != EXIT_DONE) return EXIT_FAILED;
     DocMap map;
     if (settle_before_reading("search", &ref) != EXIT_DONE) return EXIT_FAILED;
     if (docmap_load_reported("search", &ref, &map, 0) != EXIT_DONE) return EXIT_FAILED;
-    const int codepage = map.codepage;
-    char *query = codepage_from_utf8(codepage, argv[optind + 1]);
+    char *translated = NULL;
+    char *query = engine_query(&o, map.codepage, &translated, &status);
     if (query == NULL) {
-        docmap_free(&map);
-        return failure("search", "the query cannot be written in code page %d (%s)", codepage,
-                       codepage_name(codepage));
-    }
-
-    NDXSearchCond cond;
-    NDXResult result;
-    NDXStatus st;
-    memset(&cond, 0, sizeof cond);
-    cond.codepage = (uint8_t)map.codepage;
-    cond.cond_type = NDX_COND_QUERY;
-    cond.query = query;
-    cond.mask_limit = (int32_t)o.mask_limit;
-    CnetExpandHandle *expansion = NULL;
-    if (o.thesaurus != NULL && (status = thesaurus_expand(o.thesaurus, &cond, &expansion)) != EXIT_DONE) {
-        free(query);
+        free(translated);
         docmap_free(&map);
         return status;
     }
-    memset(&result, 0, sizeof result);
-    result.res_type = NDX_RESULT_HANDLE;
-    result.res_dataform = 1;
+    NDXResult result;
+    NDXStatus st;
     char what[8300];
     index_path(&ref, what, sizeof what);
-    NDXRankInfo rank;
-    memset(&rank, 0, sizeof rank);
-    rank.rankcount = (int32_t)o.limit;
-    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF | (expansion != NULL ? NDX_RANK_WEIGHTS : 0);
-    rank.howto_operate = 'S';
-    NDXsearchIndex(NULL, ref.name, ref.dir, NULL, cond, o.rank ? &rank : NULL, NULL, NULL, &result, &st);
-    /* The engine stops early (and says so) when a masked word fits more
-       occurrences than its limit: the result then holds only part. */
-    const int cut_short = (st.retrieve_status & NDX_RETRIEVE_CUT_SHORT) != 0;
-    if (st.retcode != 0) {
-        engine_failure("search", what, &st);
+    if (run_search(&o, &ref, map.codepage, query, &result, &st) != EXIT_DONE) {
+        status = EXIT_FAILED;
+    } else if (st.retcode != 0) {
+        engine_failure("search", display_path(what), &st);
         status = EXIT_FAILED;
     } else {
-        NDXsearchIndex_OpenResult(result.res_handle, NULL, &st);
-        const int32_t shown = o.limit > 0 && o.limit < result.result_docnum ? (int32_t)o.limit : result.result_docnum;
-        for (int32_t i = 0; i < shown && st.retcode == 0; ++i) {
-            NDXOcc *occ = NULL;
-            int32_t n = 0;
-            float score = 0;
-            NDXsearchIndex_LookResult_Doc(result.res_handle, i, &occ, &n, &score, NULL, &st);
-            if (st.retcode != 0 || n <= 0) continue;
-            DocEntry entry = {0};
-            const int known = docmap_lookup(&map, occ[0].docno, &entry);
-            if (known < 0) {
-                status = docmap_failure("search", &ref);
-                break;
-            }
-            show_document(&o, map.codepage, known ? &entry : NULL, occ, n, score);
-            free(entry.path);
+        /* The engine stops early (and says so) when a masked word fits
+           more occurrences than its limit: the result then holds only part. */
+        const int cut = (st.retrieve_status & NDX_RETRIEVE_CUT_SHORT) != 0;
+        int32_t shown = 0;
+        status = show_result(&o, &ref, &map, &result, &shown);
+        print_counts(&o, &result, shown, cut, translated);
+        if (cut) {
+            fprintf(stderr,
+                    "ndx search: %s: the result is incomplete: a masked word matched more than %ld occurrences;"
+                    " raise the limit with --mask-limit N\n",
+                    display_path(what), o.mask_limit < 1000 ? 1000L : o.mask_limit);
+            if (status == EXIT_DONE) status = EXIT_INCOMPLETE;
         }
-        if (st.retcode != 0) {
-            engine_failure("search", what, &st);
-            status = EXIT_FAILED;
-        }
-        if (!o.json) {
-            printf("%d document%s, %d occurrence%s", (int)result.result_docnum, result.result_docnum == 1 ? "" : "s",
-                   (int)result.result_occnum, result.result_occnum == 1 ? "" : "s");
-            if (shown < result.result_docnum) printf(" (%d shown)", (int)shown);
-            putchar('\n');
-        }
-        if (cut_short) fprintf(stderr, "ndx search: %s: the result is incomplete: the search stopped at a limit\n", what);
-        NDXsearchIndex_CloseResult(result.res_handle, NULL, &st);
-        NDXsearchIndex_ReleaseResult(result.res_handle, &st);
     }
-    CnetStatus released;
-    ndxCNETexpandSearchCond_Release(expansion, &released);
     free(query);
+    free(translated);
     docmap_free(&map);
     return status;
 }
@@ -424,10 +581,11 @@ int cmd_info(int argc, char **argv) {
     IndexRef ref;
     const int status = index_ref_init(&ref, "info", argv[optind], dir, NULL);
     if (status != 0) return status;
+    if (index_must_exist("info", &ref) != EXIT_DONE) return EXIT_FAILED;
     char path[8300];
     index_path(&ref, path, sizeof path);
     const long long size = tree_size(path);
-    if (size < 0) return failure("info", "no index %s: %s", display_path(path), strerror(errno));
+    if (size < 0) return failure("info", "cannot read index %s: %s", display_path(path), strerror(errno));
     DocMap map;
     if (settle_before_reading("info", &ref) != EXIT_DONE) return EXIT_FAILED;
     if (docmap_load_reported("info", &ref, &map, 1) != EXIT_DONE) return EXIT_FAILED;

@@ -46,7 +46,10 @@ def check(what, condition, detail=""):
 def found(cwd, query, *extra):
     code, out, err = run("search", "idx/docs", query, "--json", "--limit", "0", *extra, cwd=cwd)
     check(f"search {query} {extra}", code == 0, err)
-    return sorted(os.path.basename(json.loads(line)["path"]) for line in out.splitlines()) if code == 0 else []
+    if code != 0:
+        return []
+    documents = [json.loads(line) for line in out.splitlines()]
+    return sorted(os.path.basename(d["path"]) for d in documents if "docno" in d)
 
 
 def main():

@@ -238,7 +238,7 @@ static int dump(const ThesaurusOptions *o, const char *name) {
     close(fd);
     status = dump_into(&ref, path);
     size_t len = 0;
-    char *text = status == EXIT_DONE ? read_file(path, &len) : NULL;
+    char *text = status == EXIT_DONE ? read_file(path, &len, NULL) : NULL;
     unlink(path);
     if (text == NULL) return status == EXIT_DONE ? failure("thesaurus", "cannot read the dump") : status;
     print_converted(codepage, text, len);

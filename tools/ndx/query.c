@@ -1,0 +1,358 @@
+/*
+ * Translation of the typed query language (query.h) onto the engine's.
+ *
+ * Grammar of the typed language (blank = space, tab or line break):
+ *
+ *   query   := seq END
+ *   seq     := item { [AND] item }          items that must all match
+ *   item    := unary { OR unary }           either one
+ *   unary   := ('-' | NOT blank) primary | primary
+ *   primary := WORD | '"' text '"' | '(' seq ')'
+ *
+ * A WORD runs to a blank, a quotation mark or a parenthesis. The tree is
+ * written out in the engine's notation: AND as '*', OR as '+', exclusion
+ * as '-' after the terms that must match, and the engine's prefix NOT
+ * ("! x": every document but those of x) where nothing must match beside
+ * it. Every compound part is parenthesized, so the engine's precedence
+ * never decides anything.
+ */
+#define _GNU_SOURCE
+#include "query.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+typedef enum { NODE_TERM, NODE_NOT, NODE_AND, NODE_OR } NodeKind;
+
+typedef struct Node {
+    NodeKind kind;
+    char *text;            /* NODE_TERM: the term in the engine's notation */
+    struct Node **children;
+    size_t count;
+} Node;
+
+typedef struct Parser {
+    const char *query;
+    size_t at;
+    QueryError *error;
+    int failed;
+} Parser;
+
+/* ---- output buffer ----------------------------------------------------- */
+
+typedef struct Text {
+    char *data;
+    size_t length;
+    size_t capacity;
+} Text;
+
+static void text_add(Text *t, const char *bytes, size_t n) {
+    if (t->length + n + 1 > t->capacity) {
+        t->capacity = (t->length + n + 1) * 2;
+        t->data = realloc(t->data, t->capacity);
+        if (t->data == NULL) abort();
+    }
+    memcpy(t->data + t->length, bytes, n);
+    t->length += n;
+    t->data[t->length] = '\0';
+}
+
+static void text_put(Text *t, const char *s) { text_add(t, s, strlen(s)); }
+
+/* ---- nodes ------------------------------------------------------------- */
+
+static Node *node_new(NodeKind kind) {
+    Node *n = calloc(1, sizeof *n);
+    if (n == NULL) abort();
+    n->kind = kind;
+    return n;
+}
+
+static void node_add(Node *parent, Node *child) {
+    parent->children = realloc(parent->children, (parent->count + 1) * sizeof *parent->children);
+    if (parent->children == NULL) abort();
+    parent->children[parent->count++] = child;
+}
+
+static void node_free(Node *n) {
+    if (n == NULL) return;
+    for (size_t i = 0; i < n->count; ++i) node_free(n->children[i]);
+    free(n->children);
+    free(n->text);
+    free(n);
+}
+
+/* ---- errors ------------------------------------------------------------ */
+
+static Node *fail(Parser *p, size_t offset, const char *problem, const char *fix) {
+    if (!p->failed) {
+        p->failed = 1;
+        p->error->offset = offset;
+        p->error->problem = problem;
+        p->error->fix = fix;
+    }
+    return NULL;
+}
+
+/* ---- lexing ------------------------------------------------------------ */
+
+static int is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+static int ends_word(char c) { return c == '\0' || is_blank(c) || c == '"' || c == '(' || c == ')'; }
+
+static void skip_blanks(Parser *p) {
+    while (is_blank(p->query[p->at])) ++p->at;
+}
+
+static size_t word_length(const Parser *p) {
+    size_t n = 0;
+    while (!ends_word(p->query[p->at + n])) ++n;
+    return n;
+}
+
+/* Whether the next token is the keyword (a whole word). */
+static int at_keyword(const Parser *p, const char *keyword) {
+    const size_t n = strlen(keyword);
+    return strncmp(p->query + p->at, keyword, n) == 0 && ends_word(p->query[p->at + n]);
+}
+
+/* ---- terms ------------------------------------------------------------- */
+
+/* Characters the engine reads as options, operators, result file names or
+ * phrase marks anywhere in a word. */
+static const char engine_specials[] = "%@#<$/!'\\";
+
+static int has_engine_special(const char *word, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (strchr(engine_specials, word[i]) != NULL || (unsigned char)word[i] < 0x20) return 1;
+    }
+    return word[0] == '+';
+}
+
+static int only_masks(const char *word, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (word[i] != '*' && word[i] != '?') return 0;
+    }
+    return 1;
+}
+
+/* '*' followed by digits, or by one of the engine's operator modes: the
+ * engine would read the word as an AND operator. */
+static int reads_as_operator(const char *word, size_t n) {
+    if (word[0] != '*') return 0;
+    size_t i = 1;
+    while (i < n && word[i] >= '0' && word[i] <= '9') ++i;
+    if (i < n && strchr("SsFf", word[i]) != NULL) ++i;
+    return i == n;
+}
+
+static Node *term(const char *quoted_or_plain, size_t n, int as_phrase) {
+    Node *t = node_new(NODE_TERM);
+    Text out = {0};
+    if (as_phrase) text_put(&out, "\"");
+    text_add(&out, quoted_or_plain, n);
+    if (as_phrase) text_put(&out, "\"");
+    t->text = out.data;
+    return t;
+}
+
+static Node *parse_word(Parser *p) {
+    const char *word = p->query + p->at;
+    const size_t n = word_length(p);
+    const size_t start = p->at;
+    p->at += n;
+    if (only_masks(word, n)) {
+        return fail(p, start, "a mask (* or ?) needs a letter or digit beside it",
+                    "write part of the word with it, as in riv* or h?ron");
+    }
+    if (reads_as_operator(word, n)) {
+        return fail(p, start, "a word of * and digits reads as an operator",
+                    "add a letter to the word, or put it in quotation marks");
+    }
+    return term(word, n, has_engine_special(word, n));
+}
+
+static Node *parse_phrase(Parser *p) {
+    const size_t open = p->at++;
+    const char *close = strchr(p->query + p->at, '"');
+    if (close == NULL) {
+        return fail(p, open, "the phrase is not closed", "add a closing quotation mark (\")");
+    }
+    const char *text = p->query + p->at;
+    const size_t n = (size_t)(close - text);
+    p->at += n + 1;
+    size_t blanks = 0;
+    while (blanks < n && is_blank(text[blanks])) ++blanks;
+    if (blanks == n) {
+        return fail(p, open, "the phrase is empty", "write words between the quotation marks, or remove them");
+    }
+    return term(text, n, 1);
+}
+
+/* ---- the grammar ------------------------------------------------------- */
+
+static Node *parse_seq(Parser *p, size_t open);
+
+static Node *parse_primary(Parser *p) {
+    skip_blanks(p);
+    const char c = p->query[p->at];
+    if (c == '"') return parse_phrase(p);
+    if (c == '(') {
+        const size_t open = p->at++;
+        skip_blanks(p);
+        if (p->query[p->at] == ')') {
+            return fail(p, open, "the parentheses are empty", "write a word between them, or remove them");
+        }
+        Node *inner = parse_seq(p, open);
+        if (inner == NULL) return NULL;
+        ++p->at; /* the ')' that parse_seq stopped at */
+        return inner;
+    }
+    if (c == '\0') return fail(p, p->at, "a word is missing at the end", "add a word, or remove what asks for it");
+    if (c == ')') return fail(p, p->at, "a word is missing before )", "add a word, or remove what asks for it");
+    if (c == '-') {
+        return fail(p, p->at, "a minus sign cannot follow another", "write one minus sign before the word to exclude");
+    }
+    if (at_keyword(p, "OR") || at_keyword(p, "AND")) {
+        return fail(p, p->at, "a word is missing before this operator",
+                    "add a word, or write \"or\"/\"and\" in lower case to search for the word itself");
+    }
+    return parse_word(p);
+}
+
+static Node *parse_unary(Parser *p) {
+    skip_blanks(p);
+    const size_t start = p->at;
+    int excluded = 0;
+    if (p->query[p->at] == '-') {
+        excluded = 1;
+        ++p->at;
+        if (ends_word(p->query[p->at]) && p->query[p->at] != '"' && p->query[p->at] != '(') {
+            return fail(p, start, "a minus sign excludes only what it touches",
+                        "write it right before the word: -word (no blank in between)");
+        }
+    } else if (at_keyword(p, "NOT")) {
+        excluded = 1;
+        p->at += 3;
+    }
+    Node *inner = parse_primary(p);
+    if (inner == NULL || !excluded) return inner;
+    Node *not = node_new(NODE_NOT);
+    node_add(not, inner);
+    return not;
+}
+
+static Node *parse_item(Parser *p) {
+    Node *first = parse_unary(p);
+    if (first == NULL) return NULL;
+    skip_blanks(p);
+    if (!at_keyword(p, "OR")) return first;
+    Node *any = node_new(NODE_OR);
+    node_add(any, first);
+    while (at_keyword(p, "OR")) {
+        p->at += 2;
+        Node *next = parse_unary(p);
+        if (next == NULL) {
+            node_free(any);
+            return NULL;
+        }
+        node_add(any, next);
+        skip_blanks(p);
+    }
+    return any;
+}
+
+/* Items up to the end or to the ')' that closes the '(' at open (SIZE_MAX
+ * at the top). */
+static Node *parse_seq(Parser *p, size_t open) {
+    Node *all = node_new(NODE_AND);
+    for (;;) {
+        skip_blanks(p);
+        if (p->query[p->at] == '\0') {
+            if (open != (size_t)-1) {
+                node_free(all);
+                return fail(p, open, "the parenthesis is not closed", "add a closing parenthesis ())");
+            }
+            break;
+        }
+        if (p->query[p->at] == ')') {
+            if (open == (size_t)-1) {
+                node_free(all);
+                return fail(p, p->at, "this parenthesis closes nothing", "remove it, or add a ( before it");
+            }
+            break;
+        }
+        if (all->count > 0 && at_keyword(p, "AND")) p->at += 3;
+        Node *item = parse_item(p);
+        if (item == NULL) {
+            node_free(all);
+            return NULL;
+        }
+        node_add(all, item);
+    }
+    if (all->count != 1) return all;
+    Node *only = all->children[0];
+    all->count = 0;
+    node_free(all);
+    return only;
+}
+
+/* ---- writing the engine's notation ------------------------------------- */
+
+static void emit(Text *out, const Node *n, int top);
+
+static void emit_and(Text *out, const Node *n) {
+    size_t positives = 0;
+    for (size_t i = 0; i < n->count; ++i) {
+        if (n->children[i]->kind == NODE_NOT) continue;
+        if (positives++ > 0) text_put(out, " * ");
+        emit(out, n->children[i], 0);
+    }
+    size_t negatives = 0;
+    for (size_t i = 0; i < n->count; ++i) {
+        if (n->children[i]->kind != NODE_NOT) continue;
+        text_put(out, positives == 0 && negatives == 0 ? "! " : " - ");
+        emit(out, n->children[i]->children[0], 0);
+        ++negatives;
+    }
+}
+
+static void emit(Text *out, const Node *n, int top) {
+    switch (n->kind) {
+    case NODE_TERM: text_put(out, n->text); return;
+    case NODE_NOT:
+        if (!top) text_put(out, "(");
+        text_put(out, "! ");
+        emit(out, n->children[0], 0);
+        if (!top) text_put(out, ")");
+        return;
+    case NODE_OR:
+    case NODE_AND:
+        if (!top) text_put(out, "(");
+        if (n->kind == NODE_AND) {
+            emit_and(out, n);
+        } else {
+            for (size_t i = 0; i < n->count; ++i) {
+                if (i > 0) text_put(out, " + ");
+                emit(out, n->children[i], 0);
+            }
+        }
+        if (!top) text_put(out, ")");
+        return;
+    }
+}
+
+char *query_translate(const char *typed, QueryError *error) {
+    Parser p = {typed, 0, error, 0};
+    skip_blanks(&p);
+    if (typed[p.at] == '\0') {
+        fail(&p, p.at, "the query is empty", "give at least one word");
+        return NULL;
+    }
+    Node *tree = parse_seq(&p, (size_t)-1);
+    if (tree == NULL) return NULL;
+    Text out = {0};
+    emit(&out, tree, 1);
+    node_free(tree);
+    return out.data;
+}

@@ -1,0 +1,35 @@
+/*
+ * The query language people type into ndx search, translated onto the
+ * engine's own query language.
+ *
+ *   words separated by blanks   every one must match (AND); AND may be written
+ *   "two words"                 the phrase
+ *   a OR b                      either (OR binds tighter than the blank:
+ *                               a b OR c means a AND (b OR c))
+ *   -word  -"a phrase"  -(...)  documents without it
+ *   riv*  h?ron                 masks: * any run of characters, ? one character
+ *   ( ... )                     grouping
+ *
+ * A word that holds a character the engine reads as an operator or option
+ * (% @ # < $ / ! ' ( ) or a backslash) is searched as a phrase of its
+ * literal text, so typed text can never reach the engine's options, result
+ * files or operators.
+ */
+#ifndef NDX_QUERY_H
+#define NDX_QUERY_H
+
+#include <stddef.h>
+
+/* Why a query cannot be translated: where (0-based byte offset into the
+ * query), what is wrong, and how to fix it. */
+typedef struct QueryError {
+    size_t offset;
+    const char *problem;
+    const char *fix;
+} QueryError;
+
+/* Translates a typed query into the engine's language. Returns a malloc'd
+ * string, or NULL with *error filled. */
+char *query_translate(const char *typed, QueryError *error);
+
+#endif /* NDX_QUERY_H */

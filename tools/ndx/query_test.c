@@ -1,0 +1,109 @@
+/*
+ * The typed query language against the engine's notation it becomes, and
+ * every syntax error with the position it names: one table each.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "query.h"
+
+static const struct {
+    const char *typed;
+    const char *engine;
+} translations[] = {
+    {"fox", "fox"},
+    {"  fox  ", "fox"},
+    {"warranty license", "warranty * license"},
+    {"warranty AND license", "warranty * license"},
+    {"\"stone bridge\"", "\"stone bridge\""},
+    {"heron \"stone bridge\"", "heron * \"stone bridge\""},
+    {"a OR b", "a + b"},
+    {"a b OR c", "a * (b + c)"},
+    {"a OR b c OR d", "(a + b) * (c + d)"},
+    {"river -storm", "river - storm"},
+    {"-storm river", "river - storm"},
+    {"-storm", "! storm"},
+    {"-a -b", "! a - b"},
+    {"NOT storm river", "river - storm"},
+    {"a -\"two words\"", "a - \"two words\""},
+    {"a -(b OR c)", "a - (b + c)"},
+    {"a OR -b", "a + (! b)"},
+    {"(a -b) OR c", "(a - b) + c"},
+    {"-(a b)", "! (a * b)"},
+    {"fox (dog OR wall)", "fox * (dog + wall)"},
+    {"((fox))", "fox"},
+    {"riv* h?ron", "riv* * h?ron"},
+    {"*ing", "*ing"},
+    {"or and not", "or * and * not"},
+    {"e-mail", "e-mail"},
+    /* Characters that the engine reads as options, operators or result
+       file names are searched literally, as a phrase. */
+    {"waits%STEM", "\"waits%STEM\""},
+    {"'results.txt'", "\"'results.txt'\""},
+    {"don't", "\"don't\""},
+    {"C# a@b", "\"C#\" * \"a@b\""},
+    {"and/or", "\"and/or\""},
+    {"+1", "\"+1\""},
+    {"!", "\"!\""},
+    {"a\"b c\"", "a * \"b c\""},
+};
+
+static const struct {
+    const char *typed;
+    size_t offset;
+    const char *problem; /* a part of the message */
+} errors[] = {
+    {"", 0, "empty"},
+    {"   ", 3, "empty"},
+    {"warranty \"license", 9, "phrase is not closed"},
+    {"a \"  \" b", 2, "phrase is empty"},
+    {"(a b", 0, "parenthesis is not closed"},
+    {"a (b (c)", 2, "parenthesis is not closed"},
+    {"a b)", 3, "closes nothing"},
+    {"a ()", 2, "parentheses are empty"},
+    {"OR a", 0, "missing before this operator"},
+    {"a OR", 4, "missing at the end"},
+    {"a OR OR b", 5, "missing before this operator"},
+    {"a AND", 5, "missing at the end"},
+    {"a - b", 2, "minus sign excludes only what it touches"},
+    {"a --b", 3, "cannot follow another"},
+    {"(a OR)", 5, "missing before )"},
+    {"a * b", 2, "needs a letter"},
+    {"a ?? b", 2, "needs a letter"},
+    {"*32", 0, "reads as an operator"},
+    {"x *s", 2, "reads as an operator"},
+    {"NOT", 3, "missing at the end"},
+};
+
+int main(void) {
+    int failed = 0;
+    for (size_t i = 0; i < sizeof translations / sizeof *translations; ++i) {
+        QueryError error = {0};
+        char *got = query_translate(translations[i].typed, &error);
+        if (got == NULL || strcmp(got, translations[i].engine) != 0) {
+            printf("'%s': got '%s' (%s), expected '%s'\n", translations[i].typed, got ? got : "(error)",
+                   got ? "" : error.problem, translations[i].engine);
+            ++failed;
+        }
+        free(got);
+    }
+    for (size_t i = 0; i < sizeof errors / sizeof *errors; ++i) {
+        QueryError error = {0};
+        char *got = query_translate(errors[i].typed, &error);
+        if (got != NULL || error.offset != errors[i].offset || strstr(error.problem, errors[i].problem) == NULL ||
+            error.fix == NULL || error.fix[0] == '\0') {
+            printf("'%s': got '%s' / at %zu '%s', expected an error at %zu '%s'\n", errors[i].typed,
+                   got ? got : "(error)", error.offset, error.problem ? error.problem : "", errors[i].offset,
+                   errors[i].problem);
+            ++failed;
+        }
+        free(got);
+    }
+    if (failed > 0) {
+        printf("%d query translations wrong\n", failed);
+        return 1;
+    }
+    printf("query translations: all hold\n");
+    return 0;
+}

@@ -196,7 +196,7 @@ TEST(PostingCodec, CorruptRangesAreIntegrityErrors) {
         {"position past 32 bits", {0x16, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xC1}},
     };
     for (const auto &[what, bytes] : cases) {
-        EXPECT_EQ(outcomeOf([&] { decodeAll(bytes); }).retcode, 16) << what;
+        EXPECT_EQ(outcomeOf([&bytes = bytes] { decodeAll(bytes); }).retcode, 16) << what;
     }
 }
 

@@ -73,6 +73,13 @@ inline constexpr int32_t kMoveRemoveTarget = 4496;
 inline constexpr int32_t kMoveRemoveSource = 4497;
 inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 
+// Index information and verification.
+inline constexpr int32_t kVerifyKeyOrder = 4500;
+inline constexpr int32_t kVerifyPostingRange = 4501;
+inline constexpr int32_t kVerifyBlockedHalf = 4502;
+inline constexpr int32_t kVerifyIndexMissing = 4503;
+inline constexpr int32_t kInfoIndexMissing = 4504;
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_STORAGE_STORAGE_ERRCODES_H

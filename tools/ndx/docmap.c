@@ -251,25 +251,17 @@ int docmap_lookup(const DocMap *map, int32_t docno, DocEntry *entry) {
     return 1;
 }
 
-int docmap_save(const DocMap *map, const char *path) {
-    char temp[8300];
-    snprintf(temp, sizeof temp, "%s.tmp", path);
-    FILE *f = fopen(temp, "w");
-    if (f == NULL) return -1;
+static int write_map(FILE *f, const void *context) {
+    const DocMap *map = context;
     fprintf(f, "ndxmap 1\ncodepage %d\ngram %d\nrule %d\nfold %d\n", map->codepage, map->gram, map->rule,
             map->fold_case);
     for (size_t i = 0; i < map->count; ++i) {
         fprintf(f, "doc %d %c %s\n", (int)map->docs[i].docno, map->docs[i].live ? '+' : '-', map->docs[i].path);
     }
-    const int failed = fflush(f) != 0 || fsync(fileno(f)) != 0;
-    if (fclose(f) != 0 || failed || rename(temp, path) != 0) {
-        const int saved = errno;
-        unlink(temp);
-        errno = saved;
-        return -1;
-    }
-    return 0;
+    return ferror(f) ? -1 : 0;
 }
+
+int docmap_save(const DocMap *map, const char *path) { return replace_file(path, write_map, map); }
 
 DocEntry *docmap_find_docno(DocMap *map, int32_t docno) {
     for (size_t i = 0; i < map->count; ++i) {

@@ -240,3 +240,18 @@ static int foreign_below(const char *path, int depth, char *found, size_t size) 
 }
 
 int holds_foreign_entry(const char *path, char *found, size_t size) { return foreign_below(path, 0, found, size); }
+
+int replace_file(const char *path, int (*write_body)(FILE *f, const void *context), const void *context) {
+    char temp[PATH_MAX + 8];
+    snprintf(temp, sizeof temp, "%s.tmp", path);
+    FILE *f = fopen(temp, "w");
+    if (f == NULL) return -1;
+    const int failed = write_body(f, context) != 0 || fflush(f) != 0 || fsync(fileno(f)) != 0;
+    if (fclose(f) != 0 || failed || rename(temp, path) != 0) {
+        const int saved = errno;
+        unlink(temp);
+        errno = saved;
+        return -1;
+    }
+    return 0;
+}

@@ -68,20 +68,9 @@ static int sync_index_directory(const IndexRef *ref) {
     return failed;
 }
 
-static int write_synced(const char *path, const char *text) {
-    char temp[8410];
-    snprintf(temp, sizeof temp, "%s.tmp", path);
-    FILE *f = fopen(temp, "w");
-    if (f == NULL) return -1;
-    const int failed = fputs(text, f) < 0 || fflush(f) != 0 || fsync(fileno(f)) != 0;
-    if (fclose(f) != 0 || failed || rename(temp, path) != 0) {
-        const int saved = errno;
-        unlink(temp);
-        errno = saved;
-        return -1;
-    }
-    return 0;
-}
+static int write_text(FILE *f, const void *text) { return fputs(text, f) < 0 ? -1 : 0; }
+
+static int write_synced(const char *path, const char *text) { return replace_file(path, write_text, text); }
 
 /* ---- the lock ---------------------------------------------------------- */
 

@@ -155,6 +155,10 @@ int holds_foreign_entry(const char *path, char *found, size_t size);
 void path_list_free(PathList *list);
 /* Reads a whole file; NULL with errno set on failure. */
 char *read_file(const char *path, size_t *length);
+/* Replaces the file at path with what write_body writes (0 on success):
+ * written to path.tmp, flushed to stable storage, renamed over path.
+ * Returns 0, or -1 with errno set and nothing replaced. */
+int replace_file(const char *path, int (*write_body)(FILE *f, const void *context), const void *context);
 /* A path for display: relative to the current directory when inside it. */
 const char *display_path(const char *path);
 

@@ -16,7 +16,11 @@ foreach(line IN LISTS lines)
     math(EXPR exported "${exported} + 1")
   endif()
 endforeach()
-set(required NDXgetIndexInfo NDXverifyIndex)
+set(required NDXgetIndexInfo NDXverifyIndex NDXgetKeyInfo NDXkeyIteratorInit NDXkeyIteratorTerm
+  NDXkeyIterator_HasMoreKeys NDXkeyIterator_GetNextKey NDXkeyIterator_SearchKeyString NDXkeyIterator_GetKeyString
+  NDXkeyIterator_GetDocumentCount NDXkeyIterator_GetHitCount NDXposIteratorInit NDXposIteratorTerm
+  NDXposIterator_HasMorePoss NDXposIterator_GetNextPos NDXposIterator_GetDocumentNumber
+  NDXposIterator_GetDocumentPosition)
 foreach(name IN LISTS required)
   if(NOT symbols MATCHES " [TW] ${name}\n")
     message(FATAL_ERROR "entry point not exported: ${name}")

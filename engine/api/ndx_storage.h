@@ -92,6 +92,69 @@ NDX_STATIC_ASSERT(sizeof(NDXVerifyInfo) == 56, "NDXVerifyInfo is 56 bytes");
 NDX_EXPORT void NDXverifyIndex(const char *idxname, const char *idxdir, const char *outfn, uint8_t displaylog,
                                NDXVerifyInfo *docip, NDXStatus *gsp);
 
+/* Key information (kinfp) of NDXgetKeyInfo. */
+typedef struct NDXKeyInfo {
+    const char *pszWord;  /* the word, zero-terminated, in the index's code page */
+    int32_t lNumKeyRec;   /* output: number of keys looked up                    */
+    uint8_t ucCodepage;   /* code page of the word; must be the index's          */
+} NDXKeyInfo;
+
+/*
+ * Estimates how many documents of each half of the text part contain a
+ * word: the word is normalized and separated into runs; each window of a
+ * run (X-gram length for word runs, found through the X-index; gram length
+ * for other runs) sums the document counts of the keys beginning with it,
+ * and each half's estimate is the smallest such sum (at most the half's
+ * document count). number_of_documents receives the estimates of the main
+ * and the supplementary half. 2/1650 for a NULL argument or word, 29/1651
+ * for an index name that is empty or longer than 63 bytes, 108/1652 when
+ * ucCodepage is not the index's.
+ */
+NDX_EXPORT void NDXgetKeyInfo(const char *idxname, const char *idxdir, NDXKeyInfo *kinfp,
+                              int32_t *number_of_documents, NDXStatus *gsp);
+
+/*
+ * The key iterator walks the gram and word keys of the main half of one
+ * part (1 text, 2 item) in key order; the position iterator walks the
+ * postings of the key iterator's current key in documents not deleted.
+ * Order of calls: NDXkeyIteratorInit; then NDXkeyIterator_HasMoreKeys,
+ * NDXkeyIterator_GetNextKey and the getters; for the postings of the
+ * current key NDXposIteratorInit, NDXposIterator_HasMorePoss, the two
+ * getters and NDXposIterator_GetNextPos, then NDXposIteratorTerm; finally
+ * NDXkeyIteratorTerm. A NULL handle is 2 with the call's own errcode
+ * (1660-1668, 1680-1685). Halves that keep their postings in block files
+ * are refused with 50/5414.
+ */
+typedef struct NDXKeyIterator NDXKeyIterator;
+typedef struct NDXPosIterator NDXPosIterator;
+
+/* Returns 0 or the retcode; 29/1661 for an index name that is empty or of 64
+ * bytes or more. */
+NDX_EXPORT int32_t NDXkeyIteratorInit(const char *idxname, const char *idxdir, uint8_t part, NDXKeyIterator **iterp,
+                                      NDXStatus *gsp);
+NDX_EXPORT int32_t NDXkeyIteratorTerm(NDXKeyIterator *iter, NDXStatus *gsp);
+NDX_EXPORT int NDXkeyIterator_HasMoreKeys(NDXKeyIterator *iter, NDXStatus *gsp);
+NDX_EXPORT void NDXkeyIterator_GetNextKey(NDXKeyIterator *iter, NDXStatus *gsp);
+/* Moves so that the next key is the first one not below the word's first
+ * run (normalized for the index). */
+NDX_EXPORT void NDXkeyIterator_SearchKeyString(NDXKeyIterator *iter, const char *word, int32_t wordlen,
+                                               NDXStatus *gsp);
+/* The current key in the index's code page, zero-terminated when room is
+ * left; *lenp gets its length in bytes (101/5417 when size is too small). */
+NDX_EXPORT void NDXkeyIterator_GetKeyString(NDXKeyIterator *iter, char *outp, int32_t size, int32_t *lenp,
+                                            NDXStatus *gsp);
+NDX_EXPORT int32_t NDXkeyIterator_GetDocumentCount(NDXKeyIterator *iter, NDXStatus *gsp);
+/* The postings of the current key in documents not deleted. */
+NDX_EXPORT int32_t NDXkeyIterator_GetHitCount(NDXKeyIterator *iter, NDXStatus *gsp);
+
+NDX_EXPORT void NDXposIteratorInit(NDXPosIterator **posp, NDXKeyIterator *iter, NDXStatus *gsp);
+NDX_EXPORT void NDXposIteratorTerm(NDXPosIterator *pos, NDXStatus *gsp);
+NDX_EXPORT int NDXposIterator_HasMorePoss(NDXPosIterator *pos, NDXStatus *gsp);
+NDX_EXPORT void NDXposIterator_GetNextPos(NDXPosIterator *pos, NDXStatus *gsp);
+/* -1 when no posting is ready. */
+NDX_EXPORT int32_t NDXposIterator_GetDocumentNumber(NDXPosIterator *pos, NDXStatus *gsp);
+NDX_EXPORT int32_t NDXposIterator_GetDocumentPosition(NDXPosIterator *pos, NDXStatus *gsp);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,6 +27,13 @@ inline constexpr int32_t kFuzzyWordKeyNumber = 174;     // 16: an X-index postin
 
 inline constexpr int32_t kItemValueNormalize = 5412;  // 101: a character item value
 
+// Key information and the key and position iterators.
+inline constexpr int32_t kKeyIteratorBlocked = 5414;     // 50: postings kept in block files
+inline constexpr int32_t kKeyIteratorNoKey = 5415;       // 17: no current key
+inline constexpr int32_t kKeyWordNormalize = 5416;       // 101: the word of a key look-up
+inline constexpr int32_t kKeyStringAreaFull = 5417;      // 101: the caller's area for a key text
+inline constexpr int32_t kKeyIteratorPart = 5418;        // 2: a part other than 1 or 2
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_SEARCH_SEARCH_RUN_ERRCODES_H

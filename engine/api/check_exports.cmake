@@ -16,7 +16,7 @@ foreach(line IN LISTS lines)
     math(EXPR exported "${exported} + 1")
   endif()
 endforeach()
-set(required NDXgetIndexInfo NDXverifyIndex NDXgetKeyInfo NDXkeyIteratorInit NDXkeyIteratorTerm
+set(required NDX_mergeIndex NDX_mergeIndexFinish NDXgetIndexInfo NDXverifyIndex NDXgetKeyInfo NDXkeyIteratorInit NDXkeyIteratorTerm
   NDXkeyIterator_HasMoreKeys NDXkeyIterator_GetNextKey NDXkeyIterator_SearchKeyString NDXkeyIterator_GetKeyString
   NDXkeyIterator_GetDocumentCount NDXkeyIterator_GetHitCount NDXposIteratorInit NDXposIteratorTerm
   NDXposIterator_HasMorePoss NDXposIterator_GetNextPos NDXposIterator_GetDocumentNumber

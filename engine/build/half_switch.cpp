@@ -36,6 +36,7 @@ struct Rename {
 constexpr Place kSupp{false, kSuppHalf};
 constexpr Place kMain{false, kMainHalf};
 constexpr Place kNewSupp{false, kNewSuppHalf};
+constexpr Place kNewMain{false, kNewMainHalf};
 constexpr Place kOldSupp{false, kOldSuppHalf};
 constexpr Place kOldMain{false, kOldMainHalf};
 constexpr Place kDel{true, kCurrentDeletions};
@@ -47,6 +48,7 @@ std::vector<Rename> renamesOf(char kind) {
         case 'M': return {{kSupp, kOldSupp}, {kDel, kOldDel}, {kNewSupp, kSupp}, {kNewDel, kDel}};
         case 'F': return {{kSupp, kOldSupp}, {kMain, kOldMain}, {kDel, kOldDel}, {kNewSupp, kMain}, {kNewDel, kDel}};
         case 'L': return {{kDel, kOldDel}, {kNewDel, kDel}};
+        case 'G': return {{kMain, kOldMain}, {kSupp, kOldSupp}, {kDel, kOldDel}, {kNewMain, kMain}, {kNewDel, kDel}};
         default: break;
     }
     fail(kUnexpectedError, errcode::kSwitchRecordBroken);
@@ -158,6 +160,12 @@ void removeLeftovers(const PartFiles &files) {
 void switchInNewHalf(const PartFiles &files, bool main_exists, char xindex_state) {
     if (main_exists && xindex_state == 'N') copyXIndexPair(files, kSuppHalf, kNewSuppHalf);
     startSwitch(files, main_exists ? 'M' : 'F');
+}
+
+void switchInMergedHalf(const PartFiles &files, char xindex_state) {
+    if (xindex_state == 'N') copyXIndexPair(files, kMainHalf, kNewMainHalf);
+    if (xindex_state == 'T') copyXIndexPair(files, kSuppHalf, kNewMainHalf);
+    startSwitch(files, 'G');
 }
 
 void switchDeletionLists(const PartFiles &files) {

@@ -12,6 +12,9 @@
 // |      |                               | del -> del.old, supp.new -> main,        |
 // |      |                               | del.new -> del                           |
 // | 'L'  | new deletion lists only       | del -> del.old, del.new -> del           |
+// | 'G'  | a merge of both halves        | main -> main.old, supp -> supp.old,      |
+// |      |                               | del -> del.old, main.new -> main,        |
+// |      |                               | del.new -> del                           |
 //
 // ("supp" is the supplementary half directory, "del" the deletion
 // directory.) Before the first rename a switch record is written into the
@@ -22,7 +25,9 @@
 // (a rename whose source is gone was done already); without a record
 // nothing live was touched, and the ".new" and ".old" leftovers are
 // removed. For an X-index state 'N' the old supplementary half's X-index
-// pair is copied into the new half before the record is written.
+// pair is copied into the new half before the record is written; after a
+// merge, 'N' copies the old main half's pair into the new main half and
+// 'T' the supplementary half's.
 #ifndef NDX_BUILD_HALF_SWITCH_H
 #define NDX_BUILD_HALF_SWITCH_H
 
@@ -62,6 +67,9 @@ void removeLeftovers(const PartFiles &files);
 
 // The switch of a flushed build ('M' or 'F', above).
 void switchInNewHalf(const PartFiles &files, bool main_exists, char xindex_state);
+
+// The switch of a merge ('G', above).
+void switchInMergedHalf(const PartFiles &files, char xindex_state);
 
 // Commit of a build that flushed nothing, and of a deletion: the ".new"
 // deletion directory, when there is one, replaces the current one ('L').

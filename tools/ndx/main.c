@@ -25,6 +25,9 @@ static const char top_usage[] =
     "  delete NAME DOCNO|PATH...  delete documents from index NAME\n"
     "  search NAME QUERY          search index NAME and show highlighted snippets\n"
     "  info NAME                  show the attributes and size of index NAME\n"
+    "  merge NAME                 merge the added documents and deletions into the main half\n"
+    "  verify NAME                check every key and posting of index NAME\n"
+    "  keys NAME [PREFIX]         list the keys of index NAME with document and hit counts\n"
     "\n"
     "Run 'ndx COMMAND --help' for the options of a command.\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -111,6 +114,7 @@ int main(int argc, char **argv) {
         int (*run)(int, char **);
     } commands[] = {
         {"create", cmd_create}, {"add", cmd_add}, {"delete", cmd_delete}, {"search", cmd_search}, {"info", cmd_info},
+        {"merge", cmd_merge},   {"verify", cmd_verify}, {"keys", cmd_keys},
     };
     if (argc < 2) {
         fputs(top_usage, stderr);

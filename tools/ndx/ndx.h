@@ -180,4 +180,14 @@ int cmd_delete(int argc, char **argv);
 int cmd_search(int argc, char **argv);
 int cmd_info(int argc, char **argv);
 
+/* ---- lifecycle_cmds.c ------------------------------------------------- */
+
+int cmd_merge(int argc, char **argv);
+int cmd_verify(int argc, char **argv);
+int cmd_keys(int argc, char **argv);
+/* The query with word~N written as word%N and, with level 1-99, that level
+ * given to every word and phrase that has none (masked words and operators
+ * keep theirs); malloc'd, NULL when memory runs out. */
+char *fuzzy_query(const char *query, long level);
+
 #endif /* NDX_TOOL_H */

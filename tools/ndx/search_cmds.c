@@ -19,7 +19,7 @@
 
 #include "ndx.h"
 
-enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT };
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_FUZZY };
 
 enum { SNIPPET_BEFORE = 40, SNIPPET_BYTES = 160 };
 
@@ -157,6 +157,8 @@ static const char search_help[] =
     "  (a + b) * c     grouping\n"
     "  riv*  h?ron     masks: * any run of characters, ? any one character\n"
     "  waits%STEM      the word and its inflected forms (wait, waited, ...)\n"
+    "  retreival~70    also places like the word: 70 of 100 alike at least\n"
+    "                  (fuzzy; 1-99, %70 says the same); \"a phrase\"~80 too\n"
     "The query is taken as UTF-8 and converted to the index's code page.\n"
     "Prints per document its number, file, occurrence count and a snippet with\n"
     "the hits highlighted (in colour on a terminal, in [brackets] otherwise).\n"
@@ -169,6 +171,8 @@ static const char search_help[] =
     "                let one masked word (riv*) fit up to N occurrences\n"
     "                (default and least: 1000); past the limit the search stops\n"
     "                early and says that its result is incomplete\n"
+    "  --fuzzy N     give every word and phrase without a level of its own the\n"
+    "                matching level N (1-99; masked words stay exact)\n"
     "  --json        one JSON object per document: docno, path, score (with\n"
     "                --rank), occurrences, hits (byte ranges in the file) and\n"
     "                snippet\n"
@@ -178,6 +182,7 @@ typedef struct SearchOptions {
     const char *dir;
     long limit;
     long mask_limit;
+    long fuzzy;
     int json;
     int colour;
     int rank;
@@ -234,6 +239,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         {"dir", required_argument, NULL, OPT_DIR}, {"limit", required_argument, NULL, OPT_LIMIT},
         {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
         {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
+        {"fuzzy", required_argument, NULL, OPT_FUZZY},
         {NULL, 0, NULL, 0},
     };
     memset(o, 0, sizeof *o);
@@ -252,6 +258,11 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         case OPT_MASK_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->mask_limit) != 0) {
                 return usage_error("search", "--mask-limit takes a number of occurrences");
+            }
+            break;
+        case OPT_FUZZY:
+            if (parse_count(optarg, 99, &o->fuzzy) != 0 || o->fuzzy < 1) {
+                return usage_error("search", "--fuzzy takes a matching level from 1 to 99");
             }
             break;
         case OPT_HELP: fputs(search_help, stdout); return EXIT_DONE;
@@ -275,7 +286,10 @@ int cmd_search(int argc, char **argv) {
     if (settle_before_reading("search", &ref) != EXIT_DONE) return EXIT_FAILED;
     if (docmap_load_reported("search", &ref, &map, 0) != EXIT_DONE) return EXIT_FAILED;
     const int codepage = map.codepage;
-    char *query = codepage_from_utf8(codepage, argv[optind + 1]);
+    char *levelled = fuzzy_query(argv[optind + 1], o.fuzzy);
+    if (levelled == NULL) abort();
+    char *query = codepage_from_utf8(codepage, levelled);
+    free(levelled);
     if (query == NULL) {
         docmap_free(&map);
         return failure("search", "the query cannot be written in code page %d (%s)", codepage,

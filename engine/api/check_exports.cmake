@@ -1,5 +1,6 @@
 # Fails when libndx4base.so exports a function that is not an entry point of
-# the interface (NDX..., NDX_... or ndxCNET...).
+# the interface (NDX..., NDX_... or ndxCNET...), or misses one of the entry
+# points listed in `required`.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -13,6 +14,16 @@ foreach(line IN LISTS lines)
       message(FATAL_ERROR "unexpected exported symbol: ${name}")
     endif()
     math(EXPR exported "${exported} + 1")
+  endif()
+endforeach()
+set(required NDX_mergeIndex NDX_mergeIndexFinish NDXgetIndexInfo NDXverifyIndex NDXgetKeyInfo NDXkeyIteratorInit NDXkeyIteratorTerm
+  NDXkeyIterator_HasMoreKeys NDXkeyIterator_GetNextKey NDXkeyIterator_SearchKeyString NDXkeyIterator_GetKeyString
+  NDXkeyIterator_GetDocumentCount NDXkeyIterator_GetHitCount NDXposIteratorInit NDXposIteratorTerm
+  NDXposIterator_HasMorePoss NDXposIterator_GetNextPos NDXposIterator_GetDocumentNumber
+  NDXposIterator_GetDocumentPosition)
+foreach(name IN LISTS required)
+  if(NOT symbols MATCHES " [TW] ${name}\n")
+    message(FATAL_ERROR "entry point not exported: ${name}")
   endif()
 endforeach()
 if(exported EQUAL 0)

@@ -121,6 +121,25 @@ NDX_EXPORT void NDXdeleteDocFinish(void *pvoidcwh, char go_or_cancel, NDXStatus 
 NDX_EXPORT void NDXdeleteDocs(void *pvoidcwh, int32_t numdoc, const int32_t *docNO, int32_t reserved, NDXStatus *gsp);
 
 /*
+ * Merge of index halves. NDX_mergeIndex merges, for the text part and then
+ * the item part (each only when its main half exists), the main half and
+ * the supplementary half without the documents of their deletion lists
+ * into a new main half, and returns a merge handle in *voidmwpp (NULL on
+ * failure, when nothing is left behind). gsp->processed_index holds the
+ * parts merged. NDX_mergeIndexFinish commits (any go_or_cancel but 'C'):
+ * the new main half replaces both halves and the deletion lists go; or
+ * cancels ('C'): the new files are removed (with the no-cancel setting 'Y'
+ * of "NDXSYS" or sysp the call then reports 2/2023). The handle is released
+ * in every case. Between the two calls searches keep working on the old
+ * halves. NULL names 2/2321, a NULL handle 1/1627; index name 29/25,
+ * directory 35/26, work directory 35/27; a main half whose postings are in
+ * block files is not merged (50/4831).
+ */
+NDX_EXPORT void NDX_mergeIndex(void **voidmwpp, const char *idxname, const char *idxdir, const char *wrkdir,
+                               const NDXSysParm *sysp, NDXStatus *gsp);
+NDX_EXPORT void NDX_mergeIndexFinish(void *voidmwp, char go_or_cancel, NDXStatus *gsp);
+
+/*
  * Entry points kept for interface compatibility only. They do no work and
  * report retcode 50 (function not supported); their other parameters are
  * ignored. The two PluralDoc functions also return -1.

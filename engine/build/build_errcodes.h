@@ -96,6 +96,12 @@ inline constexpr int32_t kMergePostingRead = 4826;
 inline constexpr int32_t kMergePostingRange = 4827;
 // Flushing the files of a commit to stable storage before and after its renames.
 inline constexpr int32_t kCommitSync = 4828;
+// A merge of halves whose main half keeps its postings in block files.
+inline constexpr int32_t kMergeBlockedHalf = 4831;
+// A merge of an index part (or index) whose main half does not exist.
+inline constexpr int32_t kMergeMainMissing = 4832;
+// No part of the index exists.
+inline constexpr int32_t kMergeIndexMissing = 4833;
 // A failing seek to the end of the level-0 work files for a new section.
 inline constexpr int32_t kSectionSeek = 2298;
 // A part context that is NULL, not tagged, or not built by the handle.

@@ -103,6 +103,12 @@ PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_s
     return {files, main_exists ? 'M' : 'F'};
 }
 
+void switchInMergedHalf(const PartFiles &files, char xindex_state, WriterLock *lock) {
+    if (xindex_state == 'N') copyXIndexPair(files, kMainHalf, kNewMainHalf);
+    if (xindex_state == 'T') copyXIndexPair(files, kSuppHalf, kNewMainHalf);
+    runSwitches({PartSwitch{files, 'G'}}, lock);
+}
+
 std::optional<PartSwitch> deletionListSwitch(const PartFiles &files) {
     if (!pathExists(files.deletionDirectory(kNewDeletions))) return std::nullopt;
     return PartSwitch{files, 'L'};

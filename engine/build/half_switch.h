@@ -58,7 +58,7 @@ private:
 // The switch one part's commit needs.
 struct PartSwitch {
     PartFiles files;
-    char kind;  // 'M', 'F' or 'L'
+    char kind;  // 'M', 'F', 'L' or 'G'
 };
 
 // Completes the renames of a committed switch that was cut short, then
@@ -73,6 +73,11 @@ void removeLeftovers(const PartFiles &files);
 // X-index state 'N' the old supplementary half's X-index pair is copied
 // into the new half first.
 PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_state);
+
+// The switch of a merge of both halves into a new main half ('G'), run at
+// once; with X-index state 'N' the old main half's X-index pair, with 'T'
+// the supplementary half's, is copied into the new main half first.
+void switchInMergedHalf(const PartFiles &files, char xindex_state, WriterLock *lock);
 
 // The switch of a build that flushed nothing, or of a deletion: 'L' when
 // there is a ".new" deletion directory, else none.

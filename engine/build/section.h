@@ -38,7 +38,7 @@
 
 namespace ndx {
 
-inline constexpr uint8_t kEndOfDocumentSlot = '&';
+inline constexpr uint8_t kEndOfDocumentSlot = kDocumentEndSlot;
 // Separator slots that merges carry over; the last slot is not merged.
 inline constexpr uint8_t kMergedSlots = 40;
 // Type byte that makes the key file writer append a key record.

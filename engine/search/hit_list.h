@@ -7,7 +7,7 @@
 // | member | per        | content                                         |
 // |--------|------------|-------------------------------------------------|
 // | docs_  | document   | document number, index of its first occurrence  |
-// | occs_  | occurrence | position, length in characters                  |
+// | occs_  | occurrence | position, length in characters, match quality   |
 //
 // A document's occurrences end where the next document's begin (the last
 // document's at the end of occs_).
@@ -29,9 +29,12 @@
 
 namespace ndx {
 
+// quality: the match quality in percent, below 100 only for an
+// approximate (fuzzy) occurrence.
 struct Occurrence {
     int32_t position;
     uint16_t length;
+    uint8_t quality = 100;
 };
 
 // Whether the positions ascend strictly (no two occurrences at one place).

@@ -14,6 +14,7 @@
 #include "search/backref_file.h"
 #include "search/condition.h"
 #include "search/frequency_file.h"
+#include "search/fuzzy_match.h"
 #include "search/item_lookup.h"
 #include "search/mask_pattern.h"
 #include "search/operator_tree.h"
@@ -103,15 +104,20 @@ bool wordHoldsMask(const TermInfo &t, int codepage) {
                      static_cast<std::size_t>(width));
 }
 
-// Approximate matching, which this build does not carry out. A word with a
-// mask character whose mask priority is set is matched exactly with its
-// masks whatever its matching level.
+// Whether a word or character item is matched approximately: below full
+// precision, unless its mask priority is set and it holds a mask character
+// (it is then matched exactly, with its masks).
+bool approximate(const TermInfo &t, int codepage) {
+    const bool may = t.kind == term_kind::kWord || t.kind == term_kind::kCharItem;
+    if (!may || t.precision <= 0 || t.precision >= 100) return false;
+    return !(t.mask_priority == 1 && wordHoldsMask(t, codepage));
+}
+
+// Approximate matching of character items, which this build does not
+// carry out.
 void refuseUnsupported(const Tree &tree, int codepage) {
     for (const TermInfo *t : tree.terms) {
-        const bool fuzzy = t->kind == term_kind::kWord || t->kind == term_kind::kCharItem;
-        if (!fuzzy || t->precision <= 0 || t->precision >= 100) continue;
-        if (t->mask_priority == 1 && wordHoldsMask(*t, codepage)) continue;
-        fail(kNotSupported, errcode::kSearchFuzzy);
+        if (t->kind == term_kind::kCharItem && approximate(*t, codepage)) fail(kNotSupported, errcode::kSearchFuzzy);
     }
 }
 
@@ -264,7 +270,10 @@ std::span<const Occurrence> tidy(std::span<const Occurrence> recs, std::vector<O
     std::size_t kept = 0;
     for (const Occurrence &r : sorted) {
         Occurrence *last = kept != 0 ? &sorted[kept - 1] : nullptr;
-        if (last != nullptr && last->position == r.position && last->length == r.length) continue;
+        if (last != nullptr && last->position == r.position && last->length == r.length &&
+            last->quality == r.quality) {
+            continue;
+        }
         if (last != nullptr && last->length == 0 && (r.length != 0 || last->position == r.position)) {
             *last = r;
             continue;
@@ -336,8 +345,7 @@ public:
                 continue;
             }
             const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
-            const LookupOptions options = optionsOf(*t, h, word);
-            hits.push_back(restrictHits(noted(lookupWord(half, word, t->casesens != 'C', options)), *t, half));
+            hits.push_back(restrictHits(noted(lookupTerm(*t, half, word)), *t, half));
         }
         std::vector<int32_t> half_docs(hits.size());
         for (std::size_t k = 0; k < hits.size(); ++k) half_docs[k] = static_cast<int32_t>(hits[k].size());
@@ -398,6 +406,12 @@ private:
             options.word_start = t.start_option == 'S';
         }
         return options;
+    }
+
+    LookupOutcome lookupTerm(const TermInfo &t, OpenHalf &half, std::span<const uint8_t> word) const {
+        const bool fold_case = t.casesens != 'C';
+        if (approximate(t, cond_.codepage)) return lookupFuzzy(half, word, fold_case, t.precision);
+        return lookupWord(half, word, fold_case, optionsOf(t, half.primary.header, word));
     }
 
     // The hits of a lookup; what it met is noted in retrieve_status.
@@ -537,7 +551,7 @@ private:
             o.docno = docno;
             o.position = recs[i].position;
             o.length = recs[i].length;
-            o.quality = 100;
+            o.quality = recs[i].quality;
             o.unit_kind = o.length > 0 ? unit_kind_ : 0;
         }
     }
@@ -563,7 +577,7 @@ private:
         std::vector<TermPresence> presence(at.size());
         for (std::size_t k = 0; k < at.size(); ++k) {
             if (at[k] == nullptr) continue;
-            presence[k].quality_sum = static_cast<float>(at[k]->occs.size()) * kExactQuality;
+            for (const Occurrence &o : at[k]->occs) presence[k].quality_sum += o.quality;
             presence[k].has_length = std::any_of(at[k]->occs.begin(), at[k]->occs.end(),
                                                  [](const Occurrence &o) { return o.length > 0; });
         }
@@ -586,7 +600,6 @@ private:
 
     static constexpr int32_t kCodePageError = 108;
     static constexpr int32_t kSkipCallbackError = 150;
-    static constexpr float kExactQuality = 100;
 
     const NDXSearchCond &cond_;
     const Tree &tree_;

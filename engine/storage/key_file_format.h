@@ -102,6 +102,9 @@ inline constexpr std::size_t kContinuationKeyBytes = 22;
 inline constexpr std::size_t kMaxKeyRecords = 255;
 inline constexpr std::size_t kMaxKeyLength = kHeadKeyBytes + kContinuationKeyBytes * (kMaxKeyRecords - 1);
 inline constexpr uint8_t kNoPostings = 16;
+// The separator slot whose postings mark each document's end: its chunks
+// give the documents of the half and their last positions.
+inline constexpr std::size_t kDocumentEndSlot = '&';
 inline constexpr char kVersionTag[4] = {'V', '4', '_', '0'};
 
 namespace kind {

@@ -83,6 +83,13 @@ inline constexpr int32_t kSwitchRecordWrite = 4503;
 inline constexpr int32_t kSwitchRecordRemove = 4504;
 inline constexpr int32_t kSwitchRecordBroken = 4505;
 
+// Index information and verification.
+inline constexpr int32_t kVerifyKeyOrder = 4510;
+inline constexpr int32_t kVerifyPostingRange = 4511;
+inline constexpr int32_t kVerifyBlockedHalf = 4512;
+inline constexpr int32_t kVerifyIndexMissing = 4513;
+inline constexpr int32_t kInfoIndexMissing = 4514;
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_STORAGE_STORAGE_ERRCODES_H

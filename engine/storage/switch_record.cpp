@@ -19,7 +19,8 @@ constexpr Place kOldMain{false, kOldMainHalf};
 constexpr Place kDel{true, 0};
 constexpr Place kNewDel{true, 2};
 constexpr Place kOldDel{true, 4};
-constexpr Place kPlaces[] = {kMain, kSupp, kNewSupp, kOldMain, kOldSupp, kDel, kNewDel, kOldDel};
+constexpr Place kNewMain{false, kNewMainHalf};
+constexpr Place kPlaces[] = {kMain, kSupp, kNewSupp, kOldMain, kOldSupp, kDel, kNewDel, kOldDel, kNewMain};
 
 std::string indexDirectory(const std::string &name, const std::string &directory) {
     return buildPath(makeFileSet(name, directory, kMainHalf, kPrimaryPair, kTextPart), selector::kIndexDirectory);
@@ -51,6 +52,7 @@ std::vector<Rename> switchRenames(char kind) {
         case 'M': return {{kSupp, kOldSupp}, {kDel, kOldDel}, {kNewSupp, kSupp}, {kNewDel, kDel}};
         case 'F': return {{kSupp, kOldSupp}, {kMain, kOldMain}, {kDel, kOldDel}, {kNewSupp, kMain}, {kNewDel, kDel}};
         case 'L': return {{kDel, kOldDel}, {kNewDel, kDel}};
+        case 'G': return {{kMain, kOldMain}, {kSupp, kOldSupp}, {kDel, kOldDel}, {kNewMain, kMain}, {kNewDel, kDel}};
         default: break;
     }
     fail(kUnexpectedError, errcode::kSwitchRecordBroken);

@@ -12,6 +12,9 @@
 // |      |                               | del -> del.old, supp.new -> main,        |
 // |      |                               | del.new -> del                           |
 // | 'L'  | new deletion lists only       | del -> del.old, del.new -> del           |
+// | 'G'  | a merge of both halves        | main -> main.old, supp -> supp.old,      |
+// |      |                               | del -> del.old, main.new -> main,        |
+// |      |                               | del.new -> del                           |
 //
 // ("supp" is the supplementary half directory, "del" the deletion
 // directory.) A rename whose source is missing is skipped: either it was
@@ -52,7 +55,7 @@ struct Rename {
     Place to;
 };
 
-// The renames of a kind ('M', 'F', 'L'); 17 for any other kind.
+// The renames of a kind ('M', 'F', 'L', 'G'); 17 for any other kind.
 std::vector<Rename> switchRenames(char kind);
 
 // The path of a place of one part of an index.

@@ -28,6 +28,9 @@ static const char top_usage[] =
     "  search NAME QUERY          search index NAME and show highlighted snippets\n"
     "  info NAME                  show the attributes and size of index NAME\n"
     "  thesaurus ACTION NAME ...  compile, look words up in or dump a thesaurus\n"
+    "  merge NAME                 merge the added documents and deletions into the main half\n"
+    "  verify NAME                check every key and posting of index NAME\n"
+    "  keys NAME [PREFIX]         list the keys of index NAME with document and hit counts\n"
     "\n"
     "Run 'ndx COMMAND --help' for the options of a command, 'ndx --version'\n"
     "for the version.\n"
@@ -145,7 +148,7 @@ int main(int argc, char **argv) {
     } commands[] = {
         {"create", cmd_create}, {"add", cmd_add},   {"update", cmd_update},
         {"delete", cmd_delete}, {"search", cmd_search}, {"info", cmd_info},
-        {"thesaurus", cmd_thesaurus},
+        {"thesaurus", cmd_thesaurus}, {"merge", cmd_merge}, {"verify", cmd_verify}, {"keys", cmd_keys},
     };
     if (argc < 2) {
         fputs(top_usage, stderr);

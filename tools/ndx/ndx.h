@@ -282,4 +282,10 @@ int cmd_search(int argc, char **argv);
 int cmd_info(int argc, char **argv);
 int cmd_update(int argc, char **argv);
 
+/* ---- lifecycle_cmds.c ------------------------------------------------- */
+
+int cmd_merge(int argc, char **argv);
+int cmd_verify(int argc, char **argv);
+int cmd_keys(int argc, char **argv);
+
 #endif /* NDX_TOOL_H */

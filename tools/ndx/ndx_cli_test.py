@@ -427,6 +427,46 @@ def check_map_commits_with_the_index(tmp):
         check("search beside a writer", found_paths(cwd, "beta") == ["docs/b.txt"], str(found_paths(cwd, "beta")))
 
 
+def check_life_cycle(tmp):
+    """Fuzzy searches, merge, verify and keys on an index of its own."""
+    write(os.path.join(tmp, "life", "a.txt"), b"the retrieval engine works\n")
+    write(os.path.join(tmp, "life", "b.txt"), b"an unrelated text about cats\n")
+    write(os.path.join(tmp, "life2", "c.txt"), b"a retreival of cats\n")
+    for args in (("create", "life", "--dir", "idx", "--codepage", "cp1252", "life"), ("add", "idx/life", "life2")):
+        code, _, err = run(*args, cwd=tmp)
+        check(" ".join(args[:2]), code == 0, err)
+
+    def docs(*args):
+        code, out, err = run("search", "idx/life", *args, "--json", "--raw", cwd=tmp)
+        check(f"search {args}", code == 0, err)
+        found = [json.loads(line) for line in out.splitlines()] if code == 0 else []
+        return sorted(d["docno"] for d in found if "docno" in d)
+
+    # A matching level below 100 is written in the engine's language.
+    check("exact word", docs("retrieval") == [0], "")
+    check("word%60", docs("retrieval%60") == [0, 2], str(docs("retrieval%60")))
+    check("word%60 and an exact word", docs("retrieval%60 * cats") == [2], str(docs("retrieval%60 * cats")))
+
+    code, out, err = run("verify", "idx/life", cwd=tmp)
+    check("verify", code == 0 and "verified" in out and "supplementary half: 1 live document" in out, f"{out} {err}")
+    code, out, err = run("keys", "idx/life", "ret", cwd=tmp)
+    check("keys with a prefix", code == 0 and out.splitlines() == ["RETRIEVAL\t1\t1"], f"{out!r} {err}")
+    code, _, err = run("delete", "idx/life", "1", cwd=tmp)
+    code, out, err = run("merge", "idx/life", cwd=tmp)
+    check("merge", code == 0 and "merged" in out, err)
+    check("merged index has one half", not os.path.exists(os.path.join(tmp, "idx", "life", "Fullsupp")), "")
+    check("search after merge", docs("retrieval%60") == [0, 2] and docs("cats") == [2], "")
+    code, out, err = run("keys", "idx/life", cwd=tmp)
+    keys = [line.split("\t")[0] for line in out.splitlines()]
+    check("keys after merge", code == 0 and "RETREIVAL" in keys and "UNRELATED" not in keys, out)
+
+    posting = os.path.join(tmp, "idx", "life", "Fullmain", "ndx.POS", "0000")
+    with open(posting, "r+b") as f:
+        f.truncate(os.path.getsize(posting) - 2)
+    code, out, err = run("verify", "idx/life", cwd=tmp)
+    check("verify finds damage", code == 1 and "damaged" in err, f"{code} {out} {err}")
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
         docs = {
@@ -441,7 +481,7 @@ def main():
         os.makedirs(os.path.join(tmp, "idx"))
 
         # Usage errors and help.
-        for sub in ("create", "add", "update", "delete", "search", "info"):
+        for sub in ("create", "add", "update", "delete", "search", "info", "merge", "verify", "keys"):
             code, out, _ = run(sub, "--help", cwd=tmp)
             check(f"{sub} --help", code == 0 and "Usage: ndx " + sub in out, out[:80])
         expect_exit("no command", run(cwd=tmp), 2)
@@ -549,6 +589,7 @@ def main():
         check_create_replaces_only_indexes(tmp)
         check_map_commits_with_the_index(tmp)
         check_interrupted_create_cleans_up(tmp)
+        check_life_cycle(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_words.h"
 #include "ndx4base.h"
 
 namespace {
@@ -81,15 +82,7 @@ constexpr int kVocabulary = 2000;
 // How far after the first hit a snippet reaches, in positions.
 constexpr int32_t kSnippetPositions = 160;
 
-// Word k: letters spelling k in base 26, after a fixed stem.
-std::string word(int k) {
-    std::string w = "w";
-    do {
-        w += static_cast<char>('a' + k % 26);
-        k /= 26;
-    } while (k != 0);
-    return w;
-}
+using ndx::bench::word;
 
 struct Document {
     std::string text;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_words.h"
 #include "bench_index.h"
 #include "ndx4base.h"
 
@@ -28,15 +29,7 @@ constexpr int kDocuments = 3000;
 constexpr int kWordsPerDocument = 150;
 constexpr int kVocabulary = 2000;
 
-// Word k: letters spelling k in base 26, after a fixed stem.
-std::string word(int k) {
-    std::string w = "w";
-    do {
-        w += static_cast<char>('a' + k % 26);
-        k /= 26;
-    } while (k != 0);
-    return w;
-}
+using ndx::bench::word;
 
 std::vector<std::string> generatedDocuments() {
     std::mt19937 rng(4711);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_words.h"
 #include "bench_index.h"
+#include "bench_words.h"
 #include "ndx4base.h"
 
 namespace {

@@ -73,6 +73,49 @@ inline constexpr int32_t kMoveRemoveTarget = 4496;
 inline constexpr int32_t kMoveRemoveSource = 4497;
 inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 
+// Block store: block files, their cache and free-block lists, the SB slot
+// directory. The numbered sites below 4400 are fixed by the interface.
+inline constexpr int32_t kFreeListBlockSize = 3001;
+inline constexpr int32_t kFreeListMemory = 3002;
+inline constexpr int32_t kTransactionMemory = 3003;
+inline constexpr int32_t kBlockNotInFreeList = 3004;
+inline constexpr int32_t kFreedListMemory = 3005;
+inline constexpr int32_t kCacheEntriesMemory = 3051;
+inline constexpr int32_t kCacheBuffersMemory = 3053;
+inline constexpr int32_t kSecondBegin = 3058;
+inline constexpr int32_t kClosedWhilePinned = 3083;
+inline constexpr int32_t kBlockBeyondFile = 3093;
+inline constexpr int32_t kAppendedBlockCached = 3099;
+inline constexpr int32_t kSlotDirectoryMemory = 3101;
+inline constexpr int32_t kSlotBitmapMemory = 3102;
+inline constexpr int32_t kSliceTooLong = 3103;
+inline constexpr int32_t kNoFreeSlot = 3104;
+inline constexpr int32_t kSlotDirectoryShrinks = 3114;
+inline constexpr int32_t kFreeListMalformed = 4500;
+inline constexpr int32_t kFreeListBeyondFile = 4501;
+inline constexpr int32_t kSlotDirectoryMalformed = 4502;
+inline constexpr int32_t kSliceOutsideDirectory = 4503;
+inline constexpr int32_t kSliceNotAllocated = 4504;
+inline constexpr int32_t kBlockSizeInvalid = 4505;
+
+// Posting trees: nodes, slices and the posting store. The numbered sites
+// below 4400 are fixed by the interface.
+inline constexpr int32_t kTreeMemory = 6310;
+inline constexpr int32_t kLeafMergeIncomplete = 6326;
+inline constexpr int32_t kBranchExternalize = 6327;
+inline constexpr int32_t kBranchInternalize = 6329;
+inline constexpr int32_t kDuplicateDocument = 6340;
+inline constexpr int32_t kChunkHeaderBeyondLeaf = 6345;
+inline constexpr int32_t kChunkDataBeyondLeaf = 6350;
+inline constexpr int32_t kLeafExternalize = 6361;
+inline constexpr int32_t kLeafInternalize = 6366;
+inline constexpr int32_t kLeafWithoutBlock = 6379;
+inline constexpr int32_t kStorageKindUnknown = 4520;
+inline constexpr int32_t kSliceAddressInvalid = 4521;
+inline constexpr int32_t kTreeTooDeep = 4522;
+inline constexpr int32_t kTreeOrder = 4523;
+inline constexpr int32_t kListDataInvalid = 4524;
+
 }  // namespace ndx::errcode
 
 #endif  // NDX_STORAGE_STORAGE_ERRCODES_H

@@ -627,6 +627,9 @@ void TreeCursor::descend(uint32_t block, bool is_branch, int32_t docno, uint32_t
 }
 
 void TreeCursor::enterLeaf(const BranchEntry *entry, uint32_t block) {
+    // A tree holds each LF block once and at most one leaf in a slice: more
+    // leaves than that means a cycle in damaged branch nodes.
+    if (++leaves_visited_ > uint64_t{files_.lf->blockCount()} + 1) treeOrder();
     const BranchEntry root_entry{0, 0, 0, block};
     LeafSource source;
     const std::vector<uint8_t> bytes = readLeafBytes(files_, entry ? *entry : root_entry, source);
@@ -699,6 +702,7 @@ int TreeCursor::next(Posting &out) {
 
 int TreeCursor::seek(int32_t docno, uint32_t position, Posting &out) {
     frames_.clear();
+    leaves_visited_ = 0;
     at_end_ = root_ == kNoBlock;
     if (at_end_) return kEndOfPostings;
     descend(root_, root_is_branch_, docno, position, false);
@@ -716,6 +720,7 @@ int TreeCursor::seek(int32_t docno, uint32_t position, Posting &out) {
 std::vector<uint8_t> TreeCursor::readAll() {
     ChunkStreamWriter stream;
     frames_.clear();
+    leaves_visited_ = 0;
     if (root_ == kNoBlock) return stream.take();
     descend(root_, root_is_branch_, 0, 0, true);
     do {

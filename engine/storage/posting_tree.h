@@ -185,6 +185,7 @@ private:
     std::size_t data_offset_ = 0;
     uint32_t position_ = 0;
     bool absolute_first_ = false;
+    uint64_t leaves_visited_ = 0;
     bool chunk_without_positions_ = false;
 };
 

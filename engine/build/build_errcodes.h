@@ -97,6 +97,8 @@ inline constexpr int32_t kMergePostingOpen = 4824;
 inline constexpr int32_t kMergePostingSeek = 4825;
 inline constexpr int32_t kMergePostingRead = 4826;
 inline constexpr int32_t kMergePostingRange = 4827;
+// The sequential posting file of a half whose postings moved to block files.
+inline constexpr int32_t kBlockedPostingFileRemove = 4828;
 // A failing seek to the end of the level-0 work files for a new section.
 inline constexpr int32_t kSectionSeek = 2298;
 // A part context that is NULL, not tagged, or not built by the handle.

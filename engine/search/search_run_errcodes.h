@@ -7,7 +7,6 @@
 namespace ndx::errcode {
 
 inline constexpr int32_t kSearchFuzzy = 5400;          // 50: precision below 100
-inline constexpr int32_t kSearchBlockPostings = 5401;  // 50: postings kept in block files
 inline constexpr int32_t kSearchResultWrite = 5405;    // 5: writing the result file
 inline constexpr int32_t kSearchScopeHandle = 5408;    // 2: scope without a result handle
 

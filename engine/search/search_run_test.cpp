@@ -1024,7 +1024,29 @@ std::vector<Doc> randomCorpus(std::mt19937 &rng, int32_t count, int32_t step,
     return corpus;
 }
 
-TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
+// The oracle tests run over an index whose postings are in the sequential
+// posting file and over one whose postings are in block files (a block
+// threshold of 1 and a small pool, so that the build merges sections and
+// decides for block storage).
+class StorageFormTest : public SearchTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void buildText(const std::vector<Doc> &docs) {
+        NDXCreateParm p = textParm();
+        NDXSysParm sys{};
+        if (GetParam()) {
+            p.block_threshold = 1;
+            sys.poolsize = 8192;
+        }
+        build('N', docs, &p, &sys);
+        ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+        ASSERT_EQ(reader.mainHalf().primary.header.storage_flags, GetParam() ? ndx::kStoredInBlocks : 0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Storage, StorageFormTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Blocks" : "Sequential"; });
+
+TEST_P(StorageFormTest, RandomQueriesAgreeWithABruteForceScan) {
     const std::vector<std::string> &vocabulary = kVocabulary;
     std::mt19937 rng(20261215);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
@@ -1074,7 +1096,7 @@ namespace {
 // each document ascending by position, then length. Documents of different
 // lengths follow each other, so records left over from an earlier document
 // would show.
-TEST_F(SearchTest, RandomQueriesGiveTheRecordsOfABruteForceScan) {
+TEST_P(StorageFormTest, RandomQueriesGiveTheRecordsOfABruteForceScan) {
     const std::vector<std::string> &vocabulary = kVocabulary;
     std::mt19937 rng(1512);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };

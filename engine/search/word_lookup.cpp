@@ -19,11 +19,6 @@ namespace {
 
 constexpr int32_t kWorkAreaOverflow = 130;
 
-std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
-    if (!pair.postings) fail(kNotSupported, errcode::kSearchBlockPostings);
-    return pair.postings->read(key);
-}
-
 bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
 }

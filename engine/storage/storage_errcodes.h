@@ -74,7 +74,7 @@ inline constexpr int32_t kMoveRemoveSource = 4497;
 inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 
 // Block store: block files, their cache and free-block lists, the SB slot
-// directory. The numbered sites below 4400 are fixed by the interface.
+// directory. The sites numbered 3000-3199 are fixed by the interface.
 inline constexpr int32_t kFreeListBlockSize = 3001;
 inline constexpr int32_t kFreeListMemory = 3002;
 inline constexpr int32_t kTransactionMemory = 3003;
@@ -98,14 +98,11 @@ inline constexpr int32_t kSliceOutsideDirectory = 4503;
 inline constexpr int32_t kSliceNotAllocated = 4504;
 inline constexpr int32_t kBlockSizeInvalid = 4505;
 
-// Posting trees: nodes, slices and the posting store. The numbered sites
-// below 4400 are fixed by the interface.
-inline constexpr int32_t kTreeMemory = 6310;
-inline constexpr int32_t kLeafMergeIncomplete = 6326;
+// Posting trees: nodes, slices and the posting store. The sites numbered
+// 6300-6399 are fixed by the interface.
 inline constexpr int32_t kBranchExternalize = 6327;
 inline constexpr int32_t kBranchInternalize = 6329;
 inline constexpr int32_t kDuplicateDocument = 6340;
-inline constexpr int32_t kChunkHeaderBeyondLeaf = 6345;
 inline constexpr int32_t kChunkDataBeyondLeaf = 6350;
 inline constexpr int32_t kLeafExternalize = 6361;
 inline constexpr int32_t kLeafInternalize = 6366;
@@ -114,7 +111,6 @@ inline constexpr int32_t kStorageKindUnknown = 4520;
 inline constexpr int32_t kSliceAddressInvalid = 4521;
 inline constexpr int32_t kTreeTooDeep = 4522;
 inline constexpr int32_t kTreeOrder = 4523;
-inline constexpr int32_t kListDataInvalid = 4524;
 
 }  // namespace ndx::errcode
 

@@ -1030,13 +1030,15 @@ std::vector<Doc> randomCorpus(std::mt19937 &rng, int32_t count, int32_t step,
 // decides for block storage).
 class StorageFormTest : public SearchTest, public ::testing::WithParamInterface<bool> {
 protected:
-    void buildText(const std::vector<Doc> &docs) {
+    NDXCreateParm parm() const {
         NDXCreateParm p = textParm();
+        if (GetParam()) p.block_threshold = 1;
+        return p;
+    }
+    void buildText(const std::vector<Doc> &docs) {
+        const NDXCreateParm p = parm();
         NDXSysParm sys{};
-        if (GetParam()) {
-            p.block_threshold = 1;
-            sys.poolsize = 8192;
-        }
+        if (GetParam()) sys.poolsize = 8192;
         build('N', docs, &p, &sys);
         ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
         ASSERT_EQ(reader.mainHalf().primary.header.storage_flags, GetParam() ? ndx::kStoredInBlocks : 0);
@@ -1045,6 +1047,33 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageFormTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Blocks" : "Sequential"; });
+
+// A blocked main half extended by a supplementary half (with a replacement
+// document) and with a document deleted afterwards.
+TEST_P(StorageFormTest, ExtendedAndDeletedIndexesAreSearched) {
+    std::vector<Doc> corpus;
+    for (int32_t d = 0; d < 60; ++d) {
+        std::string text = d % 2 == 0 ? "red" : "blue";
+        for (int w = 0; w < 20; ++w) text += " " + ndx::testing::letterWord(d * 20 + w);
+        corpus.push_back({d, text});
+    }
+    buildText(corpus);
+    const NDXCreateParm p = parm();
+    build('A', {{2, "green", NDX_DOC_REPLACEMENT}, {100, "red"}}, &p);
+    const int32_t gone[] = {4};
+    void *h = nullptr;
+    NDXdeleteDoc(&h, "ix", out_.c_str(), work_.c_str(), gone, 1, nullptr, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    NDXdeleteDocFinish(h, 'G', &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    std::set<int32_t> red{100};
+    for (int32_t d = 0; d < 60; d += 2) {
+        if (d != 2 && d != 4) red.insert(d);
+    }
+    EXPECT_EQ(docs("red"), red);
+    EXPECT_EQ(docs("green"), (std::set<int32_t>{2}));
+    EXPECT_EQ(docs(ndx::testing::letterWord(5 * 20 + 3).c_str()), (std::set<int32_t>{5}));
+}
 
 TEST_P(StorageFormTest, RandomQueriesAgreeWithABruteForceScan) {
     const std::vector<std::string> &vocabulary = kVocabulary;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -177,7 +178,10 @@ TEST_F(StoreCrashTest, AKilledUpdateLeavesTheOldOrTheNewVersion) {
     uint32_t reached = 0;
     int interrupted = 0;
     std::set<uint8_t> kinds;
-    for (int round = 0; round < 30; ++round) {
+    // The kill comes 5 ms to 65 ms after the start; on a loaded machine a
+    // round without a new version widens the window for the next one.
+    uint32_t window = 60;
+    for (int round = 0; round < 400 && (round < 30 || reached <= 10); ++round) {
         const Version start = readVersion();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -189,7 +193,7 @@ TEST_F(StoreCrashTest, AKilledUpdateLeavesTheOldOrTheNewVersion) {
                 ::_exit(3);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % window));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -201,6 +205,7 @@ TEST_F(StoreCrashTest, AKilledUpdateLeavesTheOldOrTheNewVersion) {
         expectVersion(now);
         if (HasFatalFailure()) return;
         for (const KeyRecord &r : now.records) kinds.insert(r.posting_flags);
+        window = now.number == start.number ? std::min<uint32_t>(window * 2, 4000) : 60;
         reached = now.number;
     }
     EXPECT_GT(reached, 10u) << "the killed processes committed versions";

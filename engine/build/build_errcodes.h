@@ -102,6 +102,8 @@ inline constexpr int32_t kMergeBlockedHalf = 4831;
 inline constexpr int32_t kMergeMainMissing = 4832;
 // No part of the index exists.
 inline constexpr int32_t kMergeIndexMissing = 4833;
+// The sequential posting file of a half whose postings moved to block files.
+inline constexpr int32_t kBlockedPostingFileRemove = 4834;
 // A failing seek to the end of the level-0 work files for a new section.
 inline constexpr int32_t kSectionSeek = 2298;
 // A part context that is NULL, not tagged, or not built by the handle.

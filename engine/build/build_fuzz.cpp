@@ -206,7 +206,7 @@ void checkPair(ndx::OpenPair &pair, const std::set<int32_t> &given, bool xindex,
     const ndx::KeyFileHeader &h = pair.header;
     auto checkPostings = [&](const ndx::KeyRecord &r) {
         if (r.posting_flags == ndx::kNoPostings) return;
-        const std::vector<uint8_t> data = pair.postings->read(r);
+        const std::vector<uint8_t> data = readPostings(pair, r);
         ndx::posting::ChunkReader chunks(data);
         int32_t last = -1;
         int32_t docs = 0;

@@ -60,7 +60,7 @@ inline StoredPostings postingsOf(OpenPair &pair, const KeyRecord &r) {
     p.no_postings = r.posting_flags == kNoPostings;
     p.last_docno = r.last_docno;
     p.doc_count = r.doc_count;
-    if (!p.no_postings) p.docs = decodePostings(pair.postings->read(r));
+    if (!p.no_postings) p.docs = decodePostings(readPostings(pair, r));
     return p;
 }
 

@@ -136,8 +136,10 @@ TEST(MergeStoresInBlocks, FirstInputInBlocksOrPostingSizesReachingTheThreshold) 
 }
 
 // The target is marked for blocked postings when a new index is built with
-// a threshold; the merge of the build's sections decides, and the decision
-// is recorded while the postings stay in the sequential posting file.
+// a threshold; the merge of the build's sections decides, and a half that
+// it puts in block files says so in its header: storage flag bit 0 and the
+// block sizes; its block files sit in the index directory, its companions
+// in the half directory, and it has no sequential posting file.
 TEST_F(IndexInfoTest, BlockingDecisionIsRecordedForTheTarget) {
     struct Case {
         const char *name;
@@ -171,7 +173,17 @@ TEST_F(IndexInfoTest, BlockingDecisionIsRecordedForTheTarget) {
         ndx::termBuild(h, 'G');
         ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
         ndx::OpenHalf &written = c.operation == 'A' ? *reader.supplementaryHalf() : reader.mainHalf();
-        EXPECT_EQ(written.primary.header.storage_flags, 0) << "postings are in the sequential file";
+        const ndx::KeyFileHeader &header = written.primary.header;
+        EXPECT_EQ(header.storage_flags, c.blocked ? ndx::kStoredInBlocks : 0);
+        EXPECT_EQ(header.sb_block_kb, 32);
+        EXPECT_EQ(header.nd_block_kb, 4);
+        EXPECT_EQ(header.lf_block_kb, 4);
+        ndx::FileSet fs = written.primary.fs;
+        for (uint8_t file : {ndx::selector::kSbFile, ndx::selector::kNdFile, ndx::selector::kLfFile}) {
+            EXPECT_EQ(ndx::fileExists(fs, file), c.blocked) << ndx::buildPath(fs, file);
+            EXPECT_EQ(ndx::fileExists(fs, file | ndx::selector::kFreeList), c.blocked);
+        }
+        EXPECT_EQ(ndx::fileExists(fs, ndx::selector::kPostingFile), !c.blocked);
         EXPECT_EQ(written.primary.header.block_threshold, c.threshold == -1 ? 1500 : c.threshold);
         EXPECT_EQ(ndx::testing::positionsOf(written.primary).at(ndx::testing::word(ndx::testing::letterWord(201))),
                   (ndx::testing::DocPositions{{2, {4}}})) << "after the three characters of the first word";

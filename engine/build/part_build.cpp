@@ -1,5 +1,6 @@
 #include "build/part_build.h"
 
+#include "build/block_postings.h"
 #include "build/build_errcodes.h"
 #include "build/section_merge.h"
 #include "build/xindex_build.h"
@@ -140,8 +141,9 @@ void PartBuild::last() {
     pool_.reset();
     if (flushed_) {
         if (base_) base_->deleted = lists_.baseList();
-        const Section merged = online_ ? mergeOnline() : mergeIntoNewHalf();
+        Section merged = online_ ? mergeOnline() : mergeIntoNewHalf();
         blocked_target_ = (merged.fs.storage_flags & kStoredInBlocks) != 0;
+        if (blocked_target_) storePostingsInBlocks(merged);
         decideXIndex(merged);
     }
     lists_.write(main_state_ == 'E', supp_state_ == 'E' && !flushed_);

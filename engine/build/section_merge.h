@@ -16,8 +16,9 @@
 // already, or when the inputs' posting storage sizes (header offset 68, in
 // MB) add up to at least the block threshold minus one. The decision is
 // recorded in the storage flags of the returned section's descriptor; the
-// postings themselves are written to the sequential posting file, and the
-// key file header says so (offset 102 stays 0).
+// merge itself writes the sequential posting file, and a build whose final
+// merge decided for block files moves the postings there afterwards
+// (block_postings.h).
 #ifndef NDX_BUILD_SECTION_MERGE_H
 #define NDX_BUILD_SECTION_MERGE_H
 

@@ -99,7 +99,7 @@ HitList gramKeyHits(OpenPair &pair, std::span<const uint8_t> gram, LookupOutcome
         out.skipped_empty_key = true;
         return {};
     }
-    return HitList::decodedPostings(postingsOf(pair, found.key.head), 0);
+    return HitList::decodedPostings(readPostings(pair, found.key.head), 0);
 }
 
 void collectOtherRunHits(OpenPair &primary, const RunGrams &g, std::vector<DocGram> &hits, LookupOutcome &out) {
@@ -140,7 +140,7 @@ void collectWordRunHits(OpenHalf &half, const RunGrams &g, std::vector<DocGram> 
             out.skipped_empty_key = true;
             continue;
         }
-        for (const DocHits &d : HitList::decodedPostings(postingsOf(half.primary, k.head), 0)) {
+        for (const DocHits &d : HitList::decodedPostings(readPostings(half.primary, k.head), 0)) {
             for (const Occurrence &o : d.occs) {
                 for (const GramInKey &in : grams) hits.push_back({d.docno, {o.position + in.offset, in.gram}});
             }

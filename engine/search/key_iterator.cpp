@@ -59,7 +59,7 @@ int64_t wordWindowDocuments(OpenHalf &half, std::span<const uint8_t> window) {
     int64_t sum = 0;
     gramKeysBeginningWith(*half.xindex, units, kXUnit, [&](const KeyRecord &head) {
         if ((head.posting_flags & kNoPostings) != 0) return;
-        for (const DocHits &d : HitList::decodedPostings(postingsOf(*half.xindex, head), 0)) {
+        for (const DocHits &d : HitList::decodedPostings(readPostings(*half.xindex, head), 0)) {
             if (d.docno < 0 || d.docno >= h.v_record_count) fail(kIntegrityLost, errcode::kFuzzyWordKeyNumber);
             sum += half.primary.keys.readKey(h, int64_t{h.fd_key_count} + d.docno).head.doc_count;
         }
@@ -78,16 +78,11 @@ std::vector<std::span<const uint8_t>> windowsOf(std::span<const uint8_t> run, st
     return windows;
 }
 
-void requireSequentialPostings(const OpenHalf &half) {
-    if (!half.primary.postings) fail(kNotSupported, errcode::kKeyIteratorBlocked);
-}
-
 }  // namespace
 
 KeyIterator::KeyIterator(const std::string &idxname, const std::string &idxdir, const IndexPart &part)
     : reader_(IndexReader::open(idxname, idxdir, part)) {
     const KeyFileHeader &h = half().primary.header;
-    requireSequentialPostings(half());
     next_ = h.d_key_count;
     end_ = int64_t{h.fd_record_count} + h.v_record_count;
 }
@@ -137,7 +132,7 @@ int32_t KeyIterator::hitCount() {
     const KeyRecord &head = current().head;
     if ((head.posting_flags & kNoPostings) != 0) return 0;
     int32_t hits = 0;
-    for (const DocHits &d : HitList::decodedPostings(postingsOf(half().primary, head), 0)) {
+    for (const DocHits &d : HitList::decodedPostings(readPostings(half().primary, head), 0)) {
         if (!half().deleted.contains(d.docno)) hits += static_cast<int32_t>(d.occs.size());
     }
     return hits;
@@ -146,7 +141,7 @@ int32_t KeyIterator::hitCount() {
 PositionIterator::PositionIterator(KeyIterator &keys) : deleted_(keys.half().deleted) {
     const KeyRecord &head = keys.current().head;
     if ((head.posting_flags & kNoPostings) != 0) return;
-    for (const DocHits &d : HitList::decodedPostings(postingsOf(keys.half().primary, head), 0)) {
+    for (const DocHits &d : HitList::decodedPostings(readPostings(keys.half().primary, head), 0)) {
         for (const Occurrence &o : d.occs) postings_.push_back({d.docno, o.position});
     }
 }

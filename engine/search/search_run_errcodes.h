@@ -7,7 +7,6 @@
 namespace ndx::errcode {
 
 inline constexpr int32_t kSearchFuzzy = 5400;          // 50: a character item below full precision
-inline constexpr int32_t kSearchBlockPostings = 5401;  // 50: postings kept in block files
 inline constexpr int32_t kSearchResultWrite = 5405;    // 5: writing the result file
 inline constexpr int32_t kSearchScopeHandle = 5408;    // 2: scope without a result handle
 
@@ -28,7 +27,6 @@ inline constexpr int32_t kFuzzyWordKeyNumber = 174;     // 16: an X-index postin
 inline constexpr int32_t kItemValueNormalize = 5412;  // 101: a character item value
 
 // Key information and the key and position iterators.
-inline constexpr int32_t kKeyIteratorBlocked = 5414;     // 50: postings kept in block files
 inline constexpr int32_t kKeyIteratorNoKey = 5415;       // 17: no current key
 inline constexpr int32_t kKeyWordNormalize = 5416;       // 101: the word of a key look-up
 inline constexpr int32_t kKeyStringAreaFull = 5417;      // 101: the caller's area for a key text

@@ -1087,7 +1087,60 @@ std::vector<Doc> randomCorpus(std::mt19937 &rng, int32_t count, int32_t step,
     return corpus;
 }
 
-TEST_F(SearchTest, RandomQueriesAgreeWithABruteForceScan) {
+// The oracle tests run over an index whose postings are in the sequential
+// posting file and over one whose postings are in block files (a block
+// threshold of 1 and a small pool, so that the build merges sections and
+// decides for block storage).
+class StorageFormTest : public SearchTest, public ::testing::WithParamInterface<bool> {
+protected:
+    NDXCreateParm parm(uint8_t word_rule = 0) const {
+        NDXCreateParm p = textParm(0, word_rule);
+        if (GetParam()) p.block_threshold = 1;
+        return p;
+    }
+    void buildText(const std::vector<Doc> &docs, uint8_t word_rule = 0) {
+        const NDXCreateParm p = parm(word_rule);
+        NDXSysParm sys{};
+        if (GetParam()) sys.poolsize = 8192;
+        build('N', docs, &p, &sys);
+        ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+        ASSERT_EQ(reader.mainHalf().primary.header.storage_flags, GetParam() ? ndx::kStoredInBlocks : 0);
+    }
+};
+
+std::string storageFormName(const ::testing::TestParamInfo<bool> &i) { return i.param ? "Blocks" : "Sequential"; }
+
+INSTANTIATE_TEST_SUITE_P(Storage, StorageFormTest, ::testing::Values(false, true),
+                         storageFormName);
+
+// A blocked main half extended by a supplementary half (with a replacement
+// document) and with a document deleted afterwards.
+TEST_P(StorageFormTest, ExtendedAndDeletedIndexesAreSearched) {
+    std::vector<Doc> corpus;
+    for (int32_t d = 0; d < 60; ++d) {
+        std::string text = d % 2 == 0 ? "red" : "blue";
+        for (int w = 0; w < 20; ++w) text += " " + ndx::testing::letterWord(d * 20 + w);
+        corpus.push_back({d, text});
+    }
+    buildText(corpus);
+    const NDXCreateParm p = parm();
+    build('A', {{2, "green", NDX_DOC_REPLACEMENT}, {100, "red"}}, &p);
+    const int32_t gone[] = {4};
+    void *h = nullptr;
+    NDXdeleteDoc(&h, "ix", out_.c_str(), work_.c_str(), gone, 1, nullptr, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    NDXdeleteDocFinish(h, 'G', &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    std::set<int32_t> red{100};
+    for (int32_t d = 0; d < 60; d += 2) {
+        if (d != 2 && d != 4) red.insert(d);
+    }
+    EXPECT_EQ(docs("red"), red);
+    EXPECT_EQ(docs("green"), (std::set<int32_t>{2}));
+    EXPECT_EQ(docs(ndx::testing::letterWord(5 * 20 + 3).c_str()), (std::set<int32_t>{5}));
+}
+
+TEST_P(StorageFormTest, RandomQueriesAgreeWithABruteForceScan) {
     const std::vector<std::string> &vocabulary = kVocabulary;
     std::mt19937 rng(20261215);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
@@ -1138,14 +1191,14 @@ namespace {
 // lengths follow each other, so records left over from an earlier document
 // would show. Every record counts in the index's unit: its unit kind is the
 // separating rule.
-class RecordScanTest : public SearchTest {
+class RecordScanTest : public StorageFormTest {
 protected:
     void checkRandomQueries(const std::vector<std::string> &vocabulary, uint8_t word_rule, unsigned seed) {
         std::mt19937 rng(seed);
         const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         const std::vector<Doc> corpus =
             randomCorpus(rng, 60, 1, [](int32_t d) { return std::size_t{d % 3 == 0 ? 40u : 6u}; }, vocabulary);
-        buildText(corpus, 0, word_rule);
+        buildText(corpus, word_rule);
         const Oracle oracle(corpus);
         for (int round = 0; round < 80; ++round) {
             std::vector<std::string> a{vocabulary[pick(vocabulary.size())]};
@@ -1183,9 +1236,12 @@ protected:
     }
 };
 
-TEST_F(RecordScanTest, RandomQueriesGiveTheRecordsOfABruteForceScan) { checkRandomQueries(kVocabulary, 0, 1512); }
+INSTANTIATE_TEST_SUITE_P(Storage, RecordScanTest, ::testing::Values(false, true),
+                         storageFormName);
 
-TEST_F(RecordScanTest, LettersAndDigitsIndexesCountWordsOfBoth) {
+TEST_P(RecordScanTest, RandomQueriesGiveTheRecordsOfABruteForceScan) { checkRandomQueries(kVocabulary, 0, 1512); }
+
+TEST_P(RecordScanTest, LettersAndDigitsIndexesCountWordsOfBoth) {
     checkRandomQueries(kAlphanumericVocabulary, 1, 2718);
 }
 

@@ -103,7 +103,7 @@ private:
             out.skipped_empty_key = true;
             return false;
         }
-        std::vector<uint8_t> postings = postingsOf(pair_, head);
+        std::vector<uint8_t> postings = readPostings(pair_, head);
         hits = decoding == Decoding::kWhenVisited ? HitList::ofPostings(std::move(postings), length)
                                                   : HitList::decodedPostings(postings, length);
         return true;
@@ -377,11 +377,6 @@ bool isTidy(HitList &list) {
 
 }  // namespace
 
-std::vector<uint8_t> postingsOf(OpenPair &pair, const KeyRecord &key) {
-    if (!pair.postings) fail(kNotSupported, errcode::kSearchBlockPostings);
-    return pair.postings->read(key);
-}
-
 void HitBuffer::add(std::size_t entries) {
     entries_ += entries;
     while (entries_ * 8 > capacity_) {
@@ -460,7 +455,7 @@ LookupOutcome walkWordKeys(OpenHalf &half, const WordKeyWalk &walk) {
 HitList separatorMarks(OpenHalf &half, int number) {
     const KeyRecord &slot = half.primary.header.slots[number];
     if ((slot.posting_flags & kNoPostings) != 0 || slot.posting_length == 0) return {};
-    return HitList::decodedPostings(postingsOf(half.primary, slot), 0);
+    return HitList::decodedPostings(readPostings(half.primary, slot), 0);
 }
 
 HitList fieldBoundaries(OpenHalf &half, uint16_t number) {

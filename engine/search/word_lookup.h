@@ -66,10 +66,6 @@ struct LookupOptions {
     bool word_start = false;
 };
 
-// The postings of a key of the pair (50/5401 when the pair keeps its
-// postings in block files).
-std::vector<uint8_t> postingsOf(OpenPair &pair, const KeyRecord &key);
-
 // normalized: the word in the index's normalized form, already folded when
 // fold_case is set; fold_case also folds the keys compared.
 LookupOutcome lookupWord(OpenHalf &half, std::span<const uint8_t> normalized, bool fold_case,

@@ -30,8 +30,17 @@ OpenPair openPair(FileSet fs, DirectoryCache *cache) {
         if (cache) cache->remember(keys.path(), header, directory);
     }
     std::optional<PostingFile> postings;
-    if ((fs.storage_flags & kStoredInBlocks) == 0) postings.emplace(PostingFile::open(fs, "rb"));
-    return OpenPair{std::move(fs), std::move(keys), header, std::move(directory), std::move(postings)};
+    std::unique_ptr<PostingStore> blocks;
+    if ((fs.storage_flags & kStoredInBlocks) == 0) {
+        postings.emplace(PostingFile::open(fs, "rb"));
+    } else {
+        blocks = PostingStore::openForReading(fs);
+    }
+    return OpenPair{std::move(fs), std::move(keys), header, std::move(directory), std::move(postings), std::move(blocks)};
+}
+
+std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key) {
+    return pair.blocks ? pair.blocks->read(key) : pair.postings->read(key);
 }
 
 char probeIndex(FileSet &fs, KeyFileHeader *header) {

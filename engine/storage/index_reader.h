@@ -22,6 +22,7 @@
 #include "storage/file_set.h"
 #include "storage/key_file.h"
 #include "storage/posting_file.h"
+#include "storage/posting_store.h"
 
 namespace ndx {
 
@@ -43,19 +44,24 @@ private:
     std::map<std::string, Entry> entries_;
 };
 
-// One open key file with what a reader needs of it. The posting file is
-// absent when the pair keeps its postings in block files.
+// One open key file with what a reader needs of it: the posting file, or
+// the posting store when the pair keeps its postings in block files.
 struct OpenPair {
     FileSet fs;
     KeyFile keys;
     KeyFileHeader header;
     std::shared_ptr<const FirstCharDirectory> directory;
     std::optional<PostingFile> postings;
+    std::unique_ptr<PostingStore> blocks;
 };
 
+// The postings of a key of the pair as one chunk stream, from whichever
+// storage the pair has.
+std::vector<uint8_t> readPostings(OpenPair &pair, const KeyRecord &key);
+
 // Opens the key file of a pair for reading with its header (23/232 without
-// the version tag) and directory, and its posting file unless the header
-// says the postings live in block files. The descriptor takes the storage
+// the version tag) and directory, and its posting file, or its block files
+// when the header says the postings live there. The descriptor takes the storage
 // flags and block sizes from the header.
 OpenPair openPair(FileSet fs, DirectoryCache *cache = nullptr);
 

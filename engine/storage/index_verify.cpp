@@ -110,7 +110,6 @@ private:
 
 OpenPair openVerifiedPair(FileSet fs) {
     OpenPair pair = openPair(std::move(fs));
-    if (!pair.postings) fail(kNotSupported, errcode::kVerifyBlockedHalf);
     pair.keys.checkSize(pair.header);
     return pair;
 }
@@ -141,11 +140,15 @@ void walkKeys(OpenPair &pair, Display &display, const std::function<void(const K
     display.endKeys();
 }
 
-// The posting data of a key record, its range checked against the file.
+// The posting data of a key record. A range in the sequential posting file
+// is checked against the file; the posting store checks its own slices and
+// trees as it reads them.
 std::vector<uint8_t> checkedPostings(OpenPair &pair, const KeyRecord &head) {
-    const uint64_t end = head.postingOffset() + head.posting_length;
-    if (end > static_cast<uint64_t>(pair.postings->size())) damaged(errcode::kVerifyPostingRange);
-    return pair.postings->read(head);
+    if (pair.postings) {
+        const uint64_t end = head.postingOffset() + head.posting_length;
+        if (end > static_cast<uint64_t>(pair.postings->size())) damaged(errcode::kVerifyPostingRange);
+    }
+    return readPostings(pair, head);
 }
 
 bool holdsPostings(const KeyRecord &head) { return (head.posting_flags & kNoPostings) == 0 && head.posting_length != 0; }

@@ -175,6 +175,13 @@ Key KeyFile::readKey(const KeyFileHeader &h, int64_t index) {
     return key;
 }
 
+void KeyFile::rewriteRecord(const KeyFileHeader &h, int64_t index, const KeyRecord &record) {
+    file_.seekTo(regions(h).recordOffset(index), errcode::kKeySeekForWrite);
+    KeyRecord disk = record;
+    flipByteOrder(disk);
+    file_.writeExact(&disk, sizeof disk, kHeadWrite);
+}
+
 void KeyFile::writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte) {
     const KeyRecord &head = key.head;
     if (countsForHighestLastDocno(head)) h.highest_last_docno = std::max(h.highest_last_docno, head.last_docno);

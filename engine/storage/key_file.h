@@ -83,6 +83,10 @@ public:
     // an X-index pair, are 17/501; write failures 5/502 and 5/504.
     void writeKey(KeyFileHeader &h, const Key &key, uint8_t type_byte);
 
+    // Rewrites the first record of the key whose first record is at index
+    // (its posting fields changed; kind and key stay): write 5/502.
+    void rewriteRecord(const KeyFileHeader &h, int64_t index, const KeyRecord &record);
+
     // The first-character directory: allocation 11/203, seek 6/204, read 4/205.
     std::vector<FirstCharEntry> readFirstCharDirectory(const KeyFileHeader &h);
     // Builds and appends the directory over the 'D' and 'F' groups and then

@@ -86,9 +86,47 @@ inline constexpr int32_t kSwitchRecordBroken = 4505;
 // Index information and verification.
 inline constexpr int32_t kVerifyKeyOrder = 4510;
 inline constexpr int32_t kVerifyPostingRange = 4511;
-inline constexpr int32_t kVerifyBlockedHalf = 4512;
 inline constexpr int32_t kVerifyIndexMissing = 4513;
 inline constexpr int32_t kInfoIndexMissing = 4514;
+
+// Block store: block files, their cache and free-block lists, the SB slot
+// directory. The sites numbered 3000-3199 are fixed by the interface.
+inline constexpr int32_t kFreeListBlockSize = 3001;
+inline constexpr int32_t kFreeListMemory = 3002;
+inline constexpr int32_t kTransactionMemory = 3003;
+inline constexpr int32_t kBlockNotInFreeList = 3004;
+inline constexpr int32_t kFreedListMemory = 3005;
+inline constexpr int32_t kCacheEntriesMemory = 3051;
+inline constexpr int32_t kCacheBuffersMemory = 3053;
+inline constexpr int32_t kSecondBegin = 3058;
+inline constexpr int32_t kClosedWhilePinned = 3083;
+inline constexpr int32_t kBlockBeyondFile = 3093;
+inline constexpr int32_t kAppendedBlockCached = 3099;
+inline constexpr int32_t kSlotDirectoryMemory = 3101;
+inline constexpr int32_t kSlotBitmapMemory = 3102;
+inline constexpr int32_t kSliceTooLong = 3103;
+inline constexpr int32_t kNoFreeSlot = 3104;
+inline constexpr int32_t kSlotDirectoryShrinks = 3114;
+inline constexpr int32_t kFreeListMalformed = 4530;
+inline constexpr int32_t kFreeListBeyondFile = 4531;
+inline constexpr int32_t kSlotDirectoryMalformed = 4532;
+inline constexpr int32_t kSliceOutsideDirectory = 4533;
+inline constexpr int32_t kSliceNotAllocated = 4534;
+inline constexpr int32_t kBlockSizeInvalid = 4535;
+
+// Posting trees: nodes, slices and the posting store. The sites numbered
+// 6300-6399 are fixed by the interface.
+inline constexpr int32_t kBranchExternalize = 6327;
+inline constexpr int32_t kBranchInternalize = 6329;
+inline constexpr int32_t kDuplicateDocument = 6340;
+inline constexpr int32_t kChunkDataBeyondLeaf = 6350;
+inline constexpr int32_t kLeafExternalize = 6361;
+inline constexpr int32_t kLeafInternalize = 6366;
+inline constexpr int32_t kLeafWithoutBlock = 6379;
+inline constexpr int32_t kStorageKindUnknown = 4520;
+inline constexpr int32_t kSliceAddressInvalid = 4521;
+inline constexpr int32_t kTreeTooDeep = 4522;
+inline constexpr int32_t kTreeOrder = 4523;
 
 }  // namespace ndx::errcode
 

@@ -18,6 +18,7 @@ foreach(line IN LISTS lines)
 endforeach()
 set(required NDX_mergeIndex NDX_mergeIndexFinish NDXgetIndexInfo NDXverifyIndex NDXgetKeyInfo NDXkeyIteratorInit NDXkeyIteratorTerm
   NDXkeyIterator_HasMoreKeys NDXkeyIterator_GetNextKey NDXkeyIterator_SearchKeyString NDXkeyIterator_GetKeyString
+  NDXkeyIterator_GetItemString NDXkeyIterator_GetItem
   NDXkeyIterator_GetDocumentCount NDXkeyIterator_GetHitCount NDXposIteratorInit NDXposIteratorTerm
   NDXposIterator_HasMorePoss NDXposIterator_GetNextPos NDXposIterator_GetDocumentNumber
   NDXposIterator_GetDocumentPosition)

@@ -11,6 +11,7 @@
 #include "ndx_storage.h"
 #include "search/key_iterator.h"
 #include "search/search_run_errcodes.h"
+#include "storage/item_keys.h"
 #include "build/stop_words.h"
 #include "text/code_page.h"
 #include "text/key_routines.h"
@@ -39,6 +40,7 @@ constexpr int32_t kSearchKeyHandle = 1665;
 constexpr int32_t kKeyStringHandle = 1666;
 constexpr int32_t kDocumentCountHandle = 1667;
 constexpr int32_t kHitCountHandle = 1668;
+constexpr int32_t kItemHandle = 1686;
 constexpr int32_t kPosInitArgument = 1680;
 constexpr int32_t kPosTermHandle = 1681;
 constexpr int32_t kHasMorePossHandle = 1682;
@@ -168,6 +170,46 @@ extern "C" NDX_EXPORT void NDXkeyIterator_GetKeyString(NDXKeyIterator *iter, cha
         }
         *lenp = static_cast<int32_t>(area.length);
         if (area.length < area.capacity) outp[area.length] = '\0';
+    });
+}
+
+extern "C" NDX_EXPORT void NDXkeyIterator_GetItemString(NDXKeyIterator *iter, char *outp, int32_t size, int32_t *lenp,
+                                                        NDXStatus *gsp) {
+    iteratorCall("NDXkeyIterator_GetItemString", gsp, [&] {
+        require(iter, kItemHandle);
+        require(outp, kItemHandle);
+        require(lenp, kItemHandle);
+        const std::vector<uint8_t> bytes = iter->keys.keyBytes();
+        if (bytes.size() > static_cast<std::size_t>(std::max(size, 0))) {
+            ndx::fail(ndx::kNormalizationError, ndx::errcode::kKeyStringAreaFull);
+        }
+        std::copy(bytes.begin(), bytes.end(), outp);
+        *lenp = static_cast<int32_t>(bytes.size());
+    });
+}
+
+extern "C" NDX_EXPORT void NDXkeyIterator_GetItem(NDXKeyIterator *iter, char *type, int32_t *item_number,
+                                                  double *num_value, char *outp, int32_t size, int32_t *lenp,
+                                                  NDXStatus *gsp) {
+    iteratorCall("NDXkeyIterator_GetItem", gsp, [&] {
+        require(iter, kItemHandle);
+        for (const void *p : {static_cast<const void *>(type), static_cast<const void *>(item_number),
+                              static_cast<const void *>(num_value), static_cast<const void *>(outp),
+                              static_cast<const void *>(lenp)}) {
+            require(p, kItemHandle);
+        }
+        std::fill_n(outp, std::max(size, 0), '\0');
+        *lenp = 0;
+        const ndx::ItemKey item = ndx::decodeItemKey(iter->keys.keyText(), iter->keys.half().primary.header.char_width);
+        *type = item.numeric ? 'N' : 'C';
+        *item_number = item.item_number;
+        *num_value = item.number;
+        if (item.numeric) return;
+        ndx::OutputArea area{reinterpret_cast<uint8_t *>(outp), static_cast<std::size_t>(std::max(size, 0))};
+        if (ndx::unnormalizeText(iter->keys.codepage(), item.value, 0, area) != ndx::RoutineResult::kOk) {
+            ndx::fail(ndx::kNormalizationError, ndx::errcode::kKeyStringAreaFull);
+        }
+        *lenp = static_cast<int32_t>(area.length);
     });
 }
 

@@ -122,8 +122,7 @@ NDX_EXPORT void NDXgetKeyInfo(const char *idxname, const char *idxdir, NDXKeyInf
  * current key NDXposIteratorInit, NDXposIterator_HasMorePoss, the two
  * getters and NDXposIterator_GetNextPos, then NDXposIteratorTerm; finally
  * NDXkeyIteratorTerm. A NULL handle is 2 with the call's own errcode
- * (1660-1668, 1680-1685). Halves that keep their postings in block files
- * are refused with 50/5414.
+ * (1660-1668, 1680-1686).
  */
 typedef struct NDXKeyIterator NDXKeyIterator;
 typedef struct NDXPosIterator NDXPosIterator;
@@ -143,6 +142,20 @@ NDX_EXPORT void NDXkeyIterator_SearchKeyString(NDXKeyIterator *iter, const char 
  * left; *lenp gets its length in bytes (101/5417 when size is too small). */
 NDX_EXPORT void NDXkeyIterator_GetKeyString(NDXKeyIterator *iter, char *outp, int32_t size, int32_t *lenp,
                                             NDXStatus *gsp);
+/* Item parts: the current key's bytes as stored (101/5417 when size is too
+ * small); *lenp gets their number. */
+NDX_EXPORT void NDXkeyIterator_GetItemString(NDXKeyIterator *iter, char *outp, int32_t size, int32_t *lenp,
+                                             NDXStatus *gsp);
+/* Item parts: what the current key says. A numeric item's key gives *type
+ * 'N', its item number and *num_value, and an empty area (*lenp 0). Any
+ * other key gives 'C': a key of a character item is a gram or word of the
+ * item's text wrapped in its start and end marks, so *item_number is that
+ * of the first mark in the key (0 when it holds none) and the area gets the
+ * characters after the start mark (or from the key's beginning) up to the
+ * end mark (or the key's end), in the index's code page (101/5417 when
+ * size is too small). */
+NDX_EXPORT void NDXkeyIterator_GetItem(NDXKeyIterator *iter, char *type, int32_t *item_number, double *num_value,
+                                       char *outp, int32_t size, int32_t *lenp, NDXStatus *gsp);
 NDX_EXPORT int32_t NDXkeyIterator_GetDocumentCount(NDXKeyIterator *iter, NDXStatus *gsp);
 /* The postings of the current key in documents not deleted. */
 NDX_EXPORT int32_t NDXkeyIterator_GetHitCount(NDXKeyIterator *iter, NDXStatus *gsp);

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "build/build_api_fixture.h"
-#include "build/item_keys.h"
+#include "storage/item_keys.h"
 #include "build/stop_words.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "build/build_errcodes.h"
 #include "build/caller_records.h"
-#include "build/item_keys.h"
+#include "storage/item_keys.h"
 #include "build/run_keys.h"
 #include "frame/status.h"
 #include "text/code_page.h"

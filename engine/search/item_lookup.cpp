@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "build/item_keys.h"
+#include "storage/item_keys.h"
 #include "build/stop_words.h"
 #include "frame/status.h"
 #include "search/search_errcodes.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "build/build_api_fixture.h"
 #include "ndx_storage.h"
+#include "storage/item_keys.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ TEST_F(KeyIteratorTest, NullHandlesAreRefusedWithTheirCodes) {
         {"GetKeyString", [&] { NDXkeyIterator_GetKeyString(nullptr, nullptr, 0, nullptr, &st_); }, 1666},
         {"GetDocumentCount", [&] { NDXkeyIterator_GetDocumentCount(nullptr, &st_); }, 1667},
         {"GetHitCount", [&] { NDXkeyIterator_GetHitCount(nullptr, &st_); }, 1668},
+        {"GetItemString", [&] { NDXkeyIterator_GetItemString(nullptr, nullptr, 0, nullptr, &st_); }, 1686},
+        {"GetItem", [&] { NDXkeyIterator_GetItem(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st_); }, 1686},
         {"PosInit", [&] { NDXposIteratorInit(nullptr, nullptr, &st_); }, 1680},
         {"PosTerm", [&] { NDXposIteratorTerm(nullptr, &st_); }, 1681},
         {"HasMorePoss", [&] { NDXposIterator_HasMorePoss(nullptr, &st_); }, 1682},
@@ -191,6 +195,90 @@ TEST_F(KeyIteratorTest, NullHandlesAreRefusedWithTheirCodes) {
     EXPECT_EQ(st_.errcode, 1661);
     EXPECT_EQ(NDXkeyIteratorInit("ix", out_.c_str(), 2, &it, &st_), 20) << "no item part";
     EXPECT_EQ(it, nullptr);
+}
+
+// What the key iterator reports of the keys of an item part.
+class ItemKeyIteratorTest : public BuildApiTest {
+protected:
+    struct Item {
+        char type;
+        int32_t number;
+        double value;
+        std::string text;
+        std::vector<uint8_t> bytes;
+    };
+
+    void SetUp() override {
+        NDXCreateParm p = ndx::testing::createParm(2);
+        void *h = init('N', &p);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        const std::vector<std::vector<NDXItem>> docs = {
+            {ndx::testing::numericItem(3, -2.5), ndx::testing::characterItem(7, "12345")},
+            {ndx::testing::numericItem(300, 1e6), ndx::testing::characterItem(8, "RED")}};
+        for (int32_t d = 0; d < 2; ++d) {
+            NDXcreateItemIndexOneDoc(h, d + 1, 2, docs[d].data(), &st_);
+            ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        }
+        NDXcreateIndexLast(h, &st_);
+        NDXcreateIndexTerm(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    }
+
+    std::vector<Item> items() {
+        NDXKeyIterator *it = nullptr;
+        EXPECT_EQ(NDXkeyIteratorInit("ix", out_.c_str(), 2, &it, &st_), 0) << st_.errcode;
+        std::vector<Item> out;
+        while (NDXkeyIterator_HasMoreKeys(it, &st_) != 0) {
+            NDXkeyIterator_GetNextKey(it, &st_);
+            Item item{};
+            char area[64];
+            int32_t length = -1;
+            NDXkeyIterator_GetItem(it, &item.type, &item.number, &item.value, area, sizeof area, &length, &st_);
+            EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+            item.text.assign(area, static_cast<std::size_t>(length));
+            NDXkeyIterator_GetItemString(it, area, sizeof area, &length, &st_);
+            EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+            item.bytes.assign(area, area + length);
+            out.push_back(item);
+        }
+        NDXkeyIteratorTerm(it, &st_);
+        return out;
+    }
+};
+
+TEST_F(ItemKeyIteratorTest, NumericKeysGiveTheirItemNumberAndValue) {
+    std::set<std::pair<int32_t, double>> numeric;
+    for (const Item &i : items()) {
+        if (i.type != 'N') continue;
+        numeric.emplace(i.number, i.value);
+        EXPECT_EQ(i.text, "");
+    }
+    EXPECT_EQ(numeric, (std::set<std::pair<int32_t, double>>{{3, -2.5}, {300, 1e6}}));
+}
+
+TEST_F(ItemKeyIteratorTest, ItemStringsAreTheStoredKeys) {
+    std::set<std::vector<uint8_t>> stored;
+    for (const Item &i : items()) stored.insert(i.bytes);
+    // -2.5 encodes without zero bytes, so its key is stored whole.
+    EXPECT_TRUE(stored.contains(ndx::numericItemKey(3, -2.5)));
+}
+
+// Digits are one run with the marks around them, so their grams carry the
+// marks; the letters of "RED" are a word run of their own, without marks.
+TEST_F(ItemKeyIteratorTest, CharacterKeysGiveTheTextBetweenTheirMarks) {
+    bool starts = false;
+    bool ends = false;
+    bool word = false;
+    for (const Item &i : items()) {
+        if (i.type != 'C') continue;
+        EXPECT_NE(std::string("12345 RED").find(i.text), std::string::npos) << i.text;
+        if (i.number == 7 && !i.text.empty() && std::string("12345").starts_with(i.text)) starts = true;
+        if (i.number == 7 && !i.text.empty() && std::string("12345").ends_with(i.text)) ends = true;
+        if (i.number == 0 && i.text == "RED") word = true;
+    }
+    EXPECT_TRUE(starts);
+    EXPECT_TRUE(ends);
+    EXPECT_TRUE(word);
 }
 
 }  // namespace

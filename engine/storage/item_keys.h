@@ -14,10 +14,11 @@
 // positions starting at (i + 254 × k) × 130 − 129; the item's characters are
 // wrapped in a start mark (i % 256, 0x0A) and an end mark (i % 256, 0x0B),
 // with a zero middle byte for three-byte characters.
-#ifndef NDX_BUILD_ITEM_KEYS_H
-#define NDX_BUILD_ITEM_KEYS_H
+#ifndef NDX_STORAGE_ITEM_KEYS_H
+#define NDX_STORAGE_ITEM_KEYS_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace ndx {
@@ -32,6 +33,23 @@ int32_t characterItemStart(int item_number, int occurrence);
 // The start (end = false) or end mark of a character item, width bytes.
 std::vector<uint8_t> characterItemMark(int item_number, int width, bool end);
 
+// What a key of an item part says: a numeric item (its number and value),
+// or characters of a character item. Keys of character items are grams or
+// words of the wrapped text, so a key may hold the start mark, the end
+// mark, both or neither; item_number is that of the first mark in the key
+// (0 when it holds none), and value the characters after the start mark (or
+// from the key's beginning) up to the end mark (or the key's end), in
+// normalized units of the key's width.
+struct ItemKey {
+    bool numeric = false;
+    int item_number = 0;
+    double number = 0;
+    std::vector<uint8_t> value;
+};
+// key: the key's bytes as stored (zero-padded at its end); width: the unit
+// width of its characters.
+ItemKey decodeItemKey(std::span<const uint8_t> key, int width);
+
 }  // namespace ndx
 
-#endif  // NDX_BUILD_ITEM_KEYS_H
+#endif  // NDX_STORAGE_ITEM_KEYS_H

@@ -436,16 +436,24 @@ def check_life_cycle(tmp):
         code, _, err = run(*args, cwd=tmp)
         check(" ".join(args[:2]), code == 0, err)
 
-    def docs(*args):
-        code, out, err = run("search", "idx/life", *args, "--json", "--raw", cwd=tmp)
+    def typed(*args):
+        code, out, err = run("search", "idx/life", *args, "--json", cwd=tmp)
         check(f"search {args}", code == 0, err)
         found = [json.loads(line) for line in out.splitlines()] if code == 0 else []
         return sorted(d["docno"] for d in found if "docno" in d)
 
-    # A matching level below 100 is written in the engine's language.
-    check("exact word", docs("retrieval") == [0], "")
-    check("word%60", docs("retrieval%60") == [0, 2], str(docs("retrieval%60")))
-    check("word%60 and an exact word", docs("retrieval%60 * cats") == [2], str(docs("retrieval%60 * cats")))
+    def docs(query):
+        return typed(query, "--raw")
+
+    # A matching level below 100: ~N after a word, --fuzzy for every word,
+    # or the engine's own %N.
+    for query, extra, expected in (("retrieval", (), [0]), ("retrieval~60", (), [0, 2]),
+                                   ("retrieval~60 cats", (), [2]), ("retrieval cats", ("--fuzzy", "60"), [2]),
+                                   ("retrieval cats~100", ("--fuzzy", "60"), [2]), ("retrieval%60", ("--raw",), [0, 2]),
+                                   ("retrieval%60 * cats", ("--raw",), [2])):
+        check(f"search {query} {extra}", typed(query, *extra) == expected, str(typed(query, *extra)))
+    for args in (("retrieval~0",), ("retrieval", "--fuzzy", "0"), ("retrieval%60", "--raw", "--fuzzy", "60")):
+        expect_exit(f"search {args}", run("search", "idx/life", *args, cwd=tmp), 2)
 
     code, out, err = run("verify", "idx/life", cwd=tmp)
     check("verify", code == 0 and "verified" in out and "supplementary half: 1 live document" in out, f"{out} {err}")

@@ -7,7 +7,7 @@
  *   seq     := item { [AND] item }          items that must all match
  *   item    := unary { OR unary }           either one
  *   unary   := ('-' | NOT blank) primary | primary
- *   primary := WORD | '"' text '"' | '(' seq ')'
+ *   primary := (WORD | '"' text '"') [ '~' DIGITS ] | '(' seq ')'
  *
  * A WORD runs to a blank, a quotation mark or a parenthesis. The tree is
  * written out in the engine's notation: AND as '*', OR as '+', exclusion
@@ -19,6 +19,7 @@
 #define _GNU_SOURCE
 #include "query.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -34,6 +35,7 @@ typedef struct Node {
 typedef struct Parser {
     const char *query;
     size_t at;
+    int level; /* the matching level of terms without their own */
     QueryError *error;
     int failed;
 } Parser;
@@ -146,21 +148,62 @@ static int reads_as_operator(const char *word, size_t n) {
     return i == n;
 }
 
-static Node *term(const char *quoted_or_plain, size_t n, int as_phrase) {
+/* Whether the n bytes at text are a matching level: '~' and digits. */
+static int is_level(const char *text, size_t n) {
+    if (n < 2 || text[0] != '~') return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+    }
+    return 1;
+}
+
+/* The length of a "~DIGITS" matching level that ends a word of n bytes
+ * (0 when there is none; a word of only a level has none). */
+static size_t level_suffix(const char *word, size_t n) {
+    const char *tilde = memrchr(word, '~', n);
+    return tilde != NULL && tilde > word && is_level(tilde, n - (size_t)(tilde - word)) ? n - (size_t)(tilde - word)
+                                                                                         : 0;
+}
+
+/* The level of a "~DIGITS" suffix of `length` bytes at p->at (the parser's
+ * level when length is 0); 0 with the error set when out of range. */
+static int take_level(Parser *p, size_t length) {
+    if (length == 0) return p->level;
+    const size_t start = p->at;
+    long level = 0;
+    for (size_t i = 1; i < length && level <= 100; ++i) level = level * 10 + (p->query[start + i] - '0');
+    p->at += length;
+    if (level < 1 || level > 100) {
+        fail(p, start, "a matching level runs from 1 to 100",
+             "write ~70 for words at least 70 % alike, or leave ~ out for exact words");
+        return 0;
+    }
+    return (int)level;
+}
+
+static Node *term(const char *quoted_or_plain, size_t n, int as_phrase, int level) {
     Node *t = node_new(NODE_TERM);
     Text out = {0};
     if (as_phrase) text_put(&out, "\"");
     text_add(&out, quoted_or_plain, n);
     if (as_phrase) text_put(&out, "\"");
+    if (level < 100) {
+        char option[16];
+        snprintf(option, sizeof option, "%%%d", level);
+        text_put(&out, option);
+    }
     t->text = out.data;
     return t;
 }
 
 static Node *parse_word(Parser *p) {
     const char *word = p->query + p->at;
-    const size_t n = word_length(p);
+    const size_t suffix = level_suffix(word, word_length(p));
+    const size_t n = word_length(p) - suffix;
     const size_t start = p->at;
     p->at += n;
+    const int level = take_level(p, suffix);
+    if (level == 0) return NULL;
     if (only_masks(word, n)) {
         return fail(p, start, "a mask (* or ?) needs a letter or digit beside it",
                     "write part of the word with it, as in riv* or h?ron");
@@ -169,7 +212,7 @@ static Node *parse_word(Parser *p) {
         return fail(p, start, "a word of * and digits reads as an operator",
                     "add a letter to the word, or put it in quotation marks");
     }
-    return term(word, n, has_engine_special(word, n));
+    return term(word, n, has_engine_special(word, n), level);
 }
 
 static Node *parse_phrase(Parser *p) {
@@ -186,7 +229,10 @@ static Node *parse_phrase(Parser *p) {
     if (blanks == n) {
         return fail(p, open, "the phrase is empty", "write words between the quotation marks, or remove them");
     }
-    return term(text, n, 1);
+    const size_t after = word_length(p);
+    const int level = take_level(p, is_level(p->query + p->at, after) ? after : 0);
+    if (level == 0) return NULL;
+    return term(text, n, 1, level);
 }
 
 /* ---- the grammar ------------------------------------------------------- */
@@ -342,8 +388,8 @@ static void emit(Text *out, const Node *n, int top) {
     }
 }
 
-char *query_translate(const char *typed, QueryError *error) {
-    Parser p = {typed, 0, error, 0};
+char *query_translate(const char *typed, int level, QueryError *error) {
+    Parser p = {typed, 0, level, error, 0};
     skip_blanks(&p);
     if (typed[p.at] == '\0') {
         fail(&p, p.at, "the query is empty", "give at least one word");

@@ -9,6 +9,8 @@
  *   -word  -"a phrase"  -(...)  documents without it
  *   riv*  h?ron                 masks: * any run of characters, ? one character
  *   ( ... )                     grouping
+ *   colour~70  "a phrase"~70    a matching level: words at least 70 % alike
+ *                               (100 is exact)
  *
  * A word that holds a character the engine reads as an operator or option
  * (% @ # < $ / ! ' ( ) or a backslash) is searched as a phrase of its
@@ -28,8 +30,9 @@ typedef struct QueryError {
     const char *fix;
 } QueryError;
 
-/* Translates a typed query into the engine's language. Returns a malloc'd
- * string, or NULL with *error filled. */
-char *query_translate(const char *typed, QueryError *error);
+/* Translates a typed query into the engine's language; level (1-100) is the
+ * matching level of every word and phrase without a ~N of its own, 100 for
+ * exact matching. Returns a malloc'd string, or NULL with *error filled. */
+char *query_translate(const char *typed, int level, QueryError *error);
 
 #endif /* NDX_QUERY_H */

@@ -47,6 +47,23 @@ static const struct {
     {"+1", "\"+1\""},
     {"!", "\"!\""},
     {"a\"b c\"", "a * \"b c\""},
+    /* Matching levels: ~N after a word or phrase, or one for every term. */
+    {"colour~70", "colour%70"},
+    {"\"stone bridge\"~80 heron", "\"stone bridge\"%80 * heron"},
+    {"colour~100", "colour"},
+    {"a~b ~7 x~", "a~b * ~7 * x~"},
+    {"don't~60", "\"don't\"%60"},
+};
+
+/* The level given for every term without a ~N of its own. */
+static const struct {
+    const char *typed;
+    int level;
+    const char *engine;
+} levelled[] = {
+    {"colour heron~90 -storm", 75, "colour%75 * heron%90 - storm%75"},
+    {"\"a b\"c", 60, "\"a b\"%60 * c%60"},
+    {"colour~100", 60, "colour"},
 };
 
 static const struct {
@@ -74,23 +91,31 @@ static const struct {
     {"*32", 0, "reads as an operator"},
     {"x *s", 2, "reads as an operator"},
     {"NOT", 3, "missing at the end"},
+    {"colour~0", 6, "matching level runs from 1 to 100"},
+    {"\"a b\"~101", 5, "matching level runs from 1 to 100"},
+    {"x~99999999999", 1, "matching level runs from 1 to 100"},
 };
+
+static int translates_to(const char *typed, int level, const char *engine) {
+    QueryError error = {0};
+    char *got = query_translate(typed, level, &error);
+    const int held = got != NULL && strcmp(got, engine) == 0;
+    if (!held) printf("'%s': got '%s' (%s), expected '%s'\n", typed, got ? got : "(error)", got ? "" : error.problem, engine);
+    free(got);
+    return held;
+}
 
 int main(void) {
     int failed = 0;
     for (size_t i = 0; i < sizeof translations / sizeof *translations; ++i) {
-        QueryError error = {0};
-        char *got = query_translate(translations[i].typed, &error);
-        if (got == NULL || strcmp(got, translations[i].engine) != 0) {
-            printf("'%s': got '%s' (%s), expected '%s'\n", translations[i].typed, got ? got : "(error)",
-                   got ? "" : error.problem, translations[i].engine);
-            ++failed;
-        }
-        free(got);
+        failed += !translates_to(translations[i].typed, 100, translations[i].engine);
+    }
+    for (size_t i = 0; i < sizeof levelled / sizeof *levelled; ++i) {
+        failed += !translates_to(levelled[i].typed, levelled[i].level, levelled[i].engine);
     }
     for (size_t i = 0; i < sizeof errors / sizeof *errors; ++i) {
         QueryError error = {0};
-        char *got = query_translate(errors[i].typed, &error);
+        char *got = query_translate(errors[i].typed, 100, &error);
         if (got != NULL || error.offset != errors[i].offset || strstr(error.problem, errors[i].problem) == NULL ||
             error.fix == NULL || error.fix[0] == '\0') {
             printf("'%s': got '%s' / at %zu '%s', expected an error at %zu '%s'\n", errors[i].typed,

@@ -20,7 +20,7 @@
 #include "ndx.h"
 #include "query.h"
 
-enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_RAW, OPT_THESAURUS };
+enum { OPT_DIR = 256, OPT_HELP, OPT_RANK, OPT_LIMIT, OPT_JSON, OPT_MASK_LIMIT, OPT_RAW, OPT_THESAURUS, OPT_FUZZY };
 
 /* Occurrences a masked word may expand to unless --mask-limit says
  * otherwise: room for the prefixes of ordinary words in large collections
@@ -181,6 +181,9 @@ static const char search_help[] =
     "                      without it\n"
     "  riv*  h?ron         masks: * any run of characters, ? any one character\n"
     "  (a OR b) c          grouping\n"
+    "  colour~70           words at least 70 % alike (also \"a phrase\"~70);\n"
+    "                      100 is exact. The likeness counts shared runs of\n"
+    "                      characters, so colour~80 finds color and colours\n"
     "A mask matches inside one word only. At the end of a word it lets the\n"
     "word go on: riv* finds riv, river and rivers; rive? finds river, rivet and\n"
     "rivers but not rive. At the start it anchors at the word's end: *iver and\n"
@@ -203,6 +206,8 @@ static const char search_help[] =
     "                (default 1000000, least 1000); past the limit the search\n"
     "                stops early, says so and exits with status 3\n"
     "  --raw         QUERY is in the engine's own query language\n"
+    "  --fuzzy N     every word and phrase without its own ~N matches at\n"
+    "                level N (1-100; default 100, exact)\n"
     "  --json        one JSON object per document: docno, path, score (with\n"
     "                --rank), occurrences, hits (byte ranges in the file) and\n"
     "                snippet; then one summary object: {\"summary\": {documents,\n"
@@ -226,6 +231,7 @@ typedef struct SearchOptions {
     int colour;
     int rank;
     int raw;
+    long level; /* matching level of words without their own ~N */
     const char *thesaurus;
 } SearchOptions;
 
@@ -287,6 +293,7 @@ static const struct option search_options[] = {
     {"json", no_argument, NULL, OPT_JSON},     {"help", no_argument, NULL, OPT_HELP},
     {"rank", no_argument, NULL, OPT_RANK},     {"mask-limit", required_argument, NULL, OPT_MASK_LIMIT},
     {"raw", no_argument, NULL, OPT_RAW},       {"thesaurus", required_argument, NULL, OPT_THESAURUS},
+    {"fuzzy", required_argument, NULL, OPT_FUZZY},
     {NULL, 0, NULL, 0},
 };
 
@@ -335,6 +342,7 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
     memset(o, 0, sizeof *o);
     o->limit = 10;
     o->mask_limit = DEFAULT_MASK_LIMIT;
+    o->level = 100;
     int extra = 0;
     argc = take_positionals(argc, argv, o, &extra);
     optind = 1;
@@ -347,6 +355,11 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
         case OPT_RANK: o->rank = 1; break;
         case OPT_RAW: o->raw = 1; break;
         case OPT_THESAURUS: o->thesaurus = optarg; break;
+        case OPT_FUZZY:
+            if (parse_count(optarg, 100, &o->level) != 0 || o->level < 1) {
+                return usage_error("search", "--fuzzy takes a matching level from 1 to 100");
+            }
+            break;
         case OPT_LIMIT:
             if (parse_count(optarg, INT32_MAX, &o->limit) != 0) return usage_error("search", "--limit takes a number");
             break;
@@ -362,6 +375,9 @@ static int parse_search_options(int argc, char **argv, SearchOptions *o) {
     }
     if (optind < argc || extra > 0 || o->query == NULL) {
         return usage_error("search", "give the index NAME and one QUERY (quote a query of several words)");
+    }
+    if (o->raw && o->level != 100) {
+        return usage_error("search", "--fuzzy applies to the typed language; with --raw write word%%70");
     }
     o->colour = !o->json && isatty(STDOUT_FILENO) && getenv("NO_COLOR") == NULL;
     return -1;
@@ -389,7 +405,7 @@ static int query_error(const char *query, const QueryError *e) {
  * engine's form in UTF-8 (malloc'd) when not NULL. */
 static char *engine_query(const SearchOptions *o, int codepage, char **translated, int *status) {
     QueryError error;
-    *translated = o->raw ? strdup(o->query) : query_translate(o->query, &error);
+    *translated = o->raw ? strdup(o->query) : query_translate(o->query, (int)o->level, &error);
     if (*translated == NULL) {
         *status = query_error(o->query, &error);
         return NULL;

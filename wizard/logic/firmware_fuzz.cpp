@@ -8,6 +8,7 @@
 // Each input is also walked as a structure table directly, in a buffer of
 // exactly its size, so that the sanitizer sees any read past the end; every
 // string the walk returns must lie inside the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,7 +49,9 @@ void walkTable(const std::uint8_t *data, std::size_t size) {
     if (!at) return;
     for (unsigned number = 0; number < 8; ++number) {
         const auto text = wzd::structureString(table, *at, number);
-        if (text && (text->empty() || std::search(table.begin(), table.end(), text->begin(), text->end()) == table.end()))
+        if (!text) continue;
+        const Bytes bytes(text->begin(), text->end());
+        if (bytes.empty() || std::search(table.begin(), table.end(), bytes.begin(), bytes.end()) == table.end())
             __builtin_trap();
     }
 }

@@ -97,7 +97,7 @@ void CAdditionalInfoPage::afterConnectionError(DialogView &view, int answer) {
     for (;;) {
         switch (answer) {
         case CErrorConnectDlg::kRemind:
-            app_.hooks().reminders->scheduleReminder(kReminderDays, 0, 0);
+            app_.hooks().reminders->scheduleReminder(ReminderService::kDaysAhead, 0, 0);
             if (optionIs(app_.options().connect, "no")) {
                 if (optionIs(app_.options().thankyou, "yes")) {
                     CThankYouDlg thanks(app_);

@@ -21,7 +21,6 @@ public:
     static constexpr int kBookmarksFailed = 123;
     static constexpr int kNoConnectString = 634;
     static constexpr int kNoPrinterString = 126;
-    static constexpr int kReminderDays = 14;
 
     explicit CAdditionalInfoPage(CRegApp &app) : WizardPage(app) {}
     int templateId() const override { return dialog::kAdditional; }

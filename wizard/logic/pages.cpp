@@ -51,7 +51,7 @@ void CExitConfirmDlg::onInit(DialogView &view) {
 void CExitConfirmDlg::onCommand(DialogView &view, int controlId) {
     if (controlId == kExitYes) {
         if (remindersOffered() && view.checked(kRemindBox))
-            app_.hooks().reminders->scheduleReminder(kReminderDays, 0, 0);
+            app_.hooks().reminders->scheduleReminder(ReminderService::kDaysAhead, 0, 0);
         view.end(kExitYes);
     } else if (controlId == kExitNo) {
         app_.record().remindOnExit = view.checked(kRemindBox);

@@ -58,7 +58,6 @@ private:
 class CExitConfirmDlg final : public Page {
 public:
     static constexpr int kRemindBox = 1148;
-    static constexpr int kReminderDays = 14;
 
     explicit CExitConfirmDlg(CRegApp &app) : app_(app) {}
     int templateId() const override { return dialog::kExitConfirm; }

@@ -43,6 +43,9 @@ public:
 
 class ReminderService {
 public:
+    // The wizard always asks to be started again this many days ahead.
+    static constexpr int kDaysAhead = 14;
+
     virtual ~ReminderService() = default;
     // True when a reminder that starts the wizard again was written.
     virtual bool scheduleReminder(int days, int hours, int minutes) = 0;

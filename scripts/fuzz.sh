@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (NDX_FUZZ_SECONDS, default 30), as many at once as there are cores
-# (NDX_FUZZ_JOBS). Fails on the first crash or sanitizer report.
+# (NDX_FUZZ_JOBS). Fails on the first crash or sanitizer report. The targets
+# are every program named *_fuzz that the tree builds: the engine's and the
+# wizard's firmware-table parser (firmware_fuzz).
 #
 # The targets are built in NDX_FUZZ_BUILD (default build-fuzz); a tree that
 # scripts/test.sh configured with NDX_FUZZ already is used as it is, so the

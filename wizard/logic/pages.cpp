@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "logic/additional_page.h"
+#include "logic/connection_dialogs.h"
 #include "logic/contact_page.h"
 
 namespace wzd {
@@ -38,15 +40,6 @@ void CSplashDlg::onClose(DialogView &view) {
         view.startTimer(kTimer, delayMilliseconds());
 }
 
-void NavigationPage::onCommand(DialogView &view, int controlId) {
-    if (controlId == exitButton_) {
-        confirmExit(view);
-        return;
-    }
-    const auto target = targets_.find(controlId);
-    if (target != targets_.end()) view.end(target->second);
-}
-
 bool CExitConfirmDlg::remindersOffered() const { return !optionIs(app_.options().registerLater, "no"); }
 
 void CExitConfirmDlg::onInit(DialogView &view) {
@@ -57,7 +50,8 @@ void CExitConfirmDlg::onInit(DialogView &view) {
 
 void CExitConfirmDlg::onCommand(DialogView &view, int controlId) {
     if (controlId == kExitYes) {
-        if (remindersOffered() && view.checked(kRemindBox) && app_.scheduleReminder) app_.scheduleReminder();
+        if (remindersOffered() && view.checked(kRemindBox))
+            app_.hooks().reminders->scheduleReminder(ReminderService::kDaysAhead, 0, 0);
         view.end(kExitYes);
     } else if (controlId == kExitNo) {
         app_.record().remindOnExit = view.checked(kRemindBox);
@@ -129,9 +123,8 @@ std::unique_ptr<Page> makePage(CRegApp &app, int templateId) {
     case dialog::kSplash: return std::make_unique<CSplashDlg>(app);
     case dialog::kContact: return std::make_unique<CContactPage>(app);
     case dialog::kSystemInfo: return std::make_unique<CSystemInfoPage>(app);
-    case dialog::kAdditional:
-        return std::make_unique<NavigationPage>(app, templateId, 0, 1141,
-                                                std::map<int, int>{{1006, dialog::kSystemInfo}});
+    case dialog::kAdditional: return std::make_unique<CAdditionalInfoPage>(app);
+    case dialog::kThankYou: return std::make_unique<CThankYouDlg>(app);
     default: return nullptr;
     }
 }

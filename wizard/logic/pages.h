@@ -1,14 +1,13 @@
 // The wizard's dialogs: the splash, the exit confirmation, the privacy
-// statement, the page base, the system information page, and the additional
-// information page, which so far carries only its navigation buttons (the
-// contact page: contact_page.h).
+// statement, the page base and the system information page (the contact
+// page: contact_page.h; the additional information page:
+// additional_page.h; the dialogs around sending: connection_dialogs.h).
 //
 // Pages end with the template id of the page to open next (or
 // dialog::kEndProgram); runPageSequence opens them one after the other.
 #ifndef WZD_LOGIC_PAGES_H
 #define WZD_LOGIC_PAGES_H
 
-#include <map>
 #include <memory>
 
 #include "logic/reg_app.h"
@@ -51,22 +50,6 @@ public:
 
 private:
     int delayMilliseconds() const;
-};
-
-// A page with navigation only: each button leads to a page (or ends the
-// run), `exitButton` asks first.
-class NavigationPage final : public WizardPage {
-public:
-    NavigationPage(CRegApp &app, int templateId, int headingId, int exitButton, std::map<int, int> targets)
-        : WizardPage(app, headingId), templateId_(templateId), exitButton_(exitButton), targets_(std::move(targets)) {}
-
-    int templateId() const override { return templateId_; }
-    void onCommand(DialogView &view, int controlId) override;
-
-private:
-    int templateId_;
-    int exitButton_;
-    std::map<int, int> targets_;
 };
 
 // The exit confirmation (template 1128): Yes (1158) or No (1159), and the

@@ -1,5 +1,6 @@
 #include "logic/reg_app.h"
 
+#include "logic/connection_dialogs.h"
 #include "logic/pages.h"
 #include "logic/reminders.h"
 #include "logic/system_information.h"
@@ -8,7 +9,15 @@
 
 namespace wzd {
 
-CRegApp::CRegApp(PlatformServices services) : services_(std::move(services)), store_(services_.registry) {}
+CRegApp::CRegApp(PlatformServices services)
+    : services_(std::move(services)),
+      store_(services_.registry),
+      unbuilt_([this]() -> const StringTable & { return strings(); }),
+      hooks_{&unbuilt_, &unbuilt_, &unbuilt_, &unbuilt_} {}
+
+std::string CRegApp::programName() const {
+    return services_.programPath.substr(services_.programPath.rfind('/') + 1);
+}
 
 std::string CRegApp::programDirectory() const {
     const std::size_t slash = services_.programPath.rfind('/');
@@ -82,11 +91,9 @@ int CRegApp::exitConfirmation() {
     return services_.windows.runModal(confirm);
 }
 
-// The connection-error dialog with its choices comes with the sending of
-// the registration; until then the text is shown with OK.
 int CRegApp::connectionError(const std::string &text) {
-    services_.windows.message(text, strings().text(kCaptionString), Buttons::Ok);
-    return kNoAnswer;
+    CErrorConnectDlg dialog(*this, text);
+    return services_.windows.runModal(dialog);
 }
 
 }  // namespace wzd

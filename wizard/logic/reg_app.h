@@ -9,7 +9,6 @@
 #ifndef WZD_LOGIC_REG_APP_H
 #define WZD_LOGIC_REG_APP_H
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 #include "logic/registration_data.h"
 #include "logic/registry_store.h"
 #include "logic/report.h"
+#include "logic/submission_hooks.h"
 #include "platform/locale.h"
 #include "platform/physical_memory.h"
 #include "platform/registry.h"
@@ -41,6 +41,7 @@ inline constexpr int kExitConfirm = 1128;
 inline constexpr int kConnectionError = 1129;
 inline constexpr int kPrivacy = 1134;
 inline constexpr int kSystemInfo = 2100;
+inline constexpr int kConnectionType = 1267;
 }  // namespace dialog
 
 struct PlatformServices {
@@ -97,9 +98,14 @@ public:
     // Shows an error as its id demands and returns the customer's answer.
     int report(const CRegException &error);
 
-    // The exit confirmation's Yes with the reminder box ticked calls this
-    // (reminders are not scheduled while it is empty).
-    std::function<void()> scheduleReminder;
+    // Sending, printing, bookmarks and reminders; each starts as the
+    // unbuilt service, which records its calls and reports that nothing was
+    // done.
+    SubmissionHooks &hooks() { return hooks_; }
+    UnbuiltServices &unbuiltServices() { return unbuilt_; }
+
+    // The program's file name (the last part of its path).
+    std::string programName() const;
 
     int exitConfirmation() override;
     int connectionError(const std::string &text) override;
@@ -120,6 +126,8 @@ private:
     std::optional<std::optional<CProductConfigFile>> config_;
     bool registrationLoaded_ = false;
     std::optional<SystemInfoDisplay> systemInfo_;
+    UnbuiltServices unbuilt_;
+    SubmissionHooks hooks_;
 };
 
 }  // namespace wzd

@@ -176,23 +176,20 @@ TEST_F(StartupTest, ExitConfirmationRemembersTheReminderBoxOrHidesIt) {
     windows.events.push_back({FakeEvent::Kind::Command, dialog::kExitConfirm, kExitNo, {}});
     windows.command(dialog::kContact, 1048);
     windows.command(dialog::kExitConfirm, kExitYes);
-    int scheduled = 0;
-    app.scheduleReminder = [&] { ++scheduled; };
     app.InitInstance({});
     // Nothing unticked the box: No keeps it ticked, Yes schedules a reminder.
     EXPECT_TRUE(app.record().remindOnExit);
-    EXPECT_EQ(scheduled, 1);
+    EXPECT_EQ(app.unbuiltServices().calls, (std::vector<std::string>{"reminder 14 0 0"}));
     EXPECT_TRUE(windows.lastControls[dialog::kExitConfirm][CExitConfirmDlg::kRemindBox].visible);
 
     FakeWindowSystem hidden;
     CRegApp noReminders{PlatformServices{log, registry, locale, hidden, scratch.path() + "/bin/wzdreg"}};
-    noReminders.scheduleReminder = [&] { ++scheduled; };
     hidden.timer(dialog::kSplash, CSplashDlg::kTimer);
     hidden.command(dialog::kContact, 1048);
     hidden.command(dialog::kExitConfirm, kExitYes);
     noReminders.InitInstance({"-registerLater=NO"});
     EXPECT_FALSE(hidden.lastControls[dialog::kExitConfirm][CExitConfirmDlg::kRemindBox].visible);
-    EXPECT_EQ(scheduled, 1);
+    EXPECT_TRUE(noReminders.unbuiltServices().calls.empty());
 }
 
 TEST_F(StartupTest, SplashLoadsTheRecordAndTheProductsOnce) {

@@ -6,72 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_image.h"
+#include "testing/firmware_image.h"
 
 namespace wzd {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-constexpr std::uint32_t kBase = 0xF0000;
-
-// Firmware memory: the 64 KiB BIOS area with entry points and tables put
-// where a test wants them.
-class Firmware {
-public:
-    Firmware() : bytes_(0x10000, 0) {}
-
-    void put(std::uint32_t address, const Bytes &data) {
-        std::copy(data.begin(), data.end(), bytes_.begin() + (address - kBase));
-    }
-    // An entry point of `length` bytes with the table's length and address
-    // at the given offsets, its checksum byte (the last) making the sum 0
-    // unless `broken`.
-    void entryPoint(std::uint32_t at, const std::string &anchor, std::size_t length, std::size_t lengthAt,
-                    std::size_t addressAt, std::uint32_t tableAddress, std::size_t tableLength, bool broken) {
-        Bytes entry(length, 0);
-        std::copy(anchor.begin(), anchor.end(), entry.begin());
-        entry[lengthAt] = static_cast<unsigned char>(tableLength);
-        entry[lengthAt + 1] = static_cast<unsigned char>(tableLength >> 8);
-        for (int i = 0; i < 4; ++i) entry[addressAt + i] = static_cast<unsigned char>(tableAddress >> (8 * i));
-        unsigned sum = 0;
-        for (unsigned char b : entry) sum += b;
-        entry.back() = static_cast<unsigned char>(0x100 - (sum & 0xFF) + (broken ? 1 : 0));
-        put(at, entry);
-    }
-    void smbios(std::uint32_t at, std::uint32_t table, std::size_t length, bool broken = false) {
-        entryPoint(at, "_SM_", 31, 22, 24, table, length, broken);
-    }
-    void dmi(std::uint32_t at, std::uint32_t table, std::size_t length) {
-        entryPoint(at, "_DMI_", 15, 6, 8, table, length, false);
-    }
-    MemoryImage image() const { return MemoryImage(kBase, bytes_); }
-
-private:
-    Bytes bytes_;
-};
-
-// A structure: type, formatted length, handle, the formatted bytes, strings.
-Bytes structure(unsigned char type, Bytes formatted, const std::vector<std::string> &strings) {
-    Bytes out{type, static_cast<unsigned char>(formatted.size() + 4), 0, 0};
-    for (unsigned char b : formatted) out.push_back(b);
-    for (const std::string &s : strings) {
-        for (char c : s) out.push_back(static_cast<unsigned char>(c));
-        out.push_back(0);
-    }
-    if (strings.empty()) out.push_back(0);
-    out.push_back(0);
-    return out;
-}
-
-// A system structure naming manufacturer 1, product 2 and serial 3.
-Bytes systemStructure(const std::string &maker, const std::string &product, const std::string &serial) {
-    return structure(1, {1, 2, 0, 3}, {maker, product, serial});
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testing::Bytes;
+using testing::concat;
+using testing::Firmware;
+using testing::structure;
+using testing::systemStructure;
 
 struct Detection {
     bool found;
@@ -142,6 +86,29 @@ TEST(SystemInformation, SmbiosWithoutSystemStructureFallsToDmi) {
     EXPECT_TRUE(d.found);
     EXPECT_EQ(d.values.get("q16"), "DMI box");
     EXPECT_NE(d.log.find("Searching memory for DMI Structure Table Header"), std::string::npos);
+}
+
+TEST(SystemInformation, DmiTableAloneIsFound) {
+    Firmware firmware;
+    const Bytes table = systemStructure("Norvik", "Legacy 486", "L0001");
+    firmware.put(0xFA000, table);
+    firmware.dmi(0xF0010, 0xFA000, table.size());
+    MemoryImage image = firmware.image();
+    const Detection d = detect(&image);
+    EXPECT_TRUE(d.found);
+    EXPECT_EQ(d.values.get("q15"), "Norvik");
+    EXPECT_EQ(d.values.get("q16"), "Legacy 486");
+    EXPECT_EQ(d.values.get("q17"), "L0001");
+    EXPECT_EQ(d.log.find("Searching memory for VPD Data"), std::string::npos);
+}
+
+TEST(SystemInformation, TableBeyondTheReadableMemoryFindsNothing) {
+    Firmware firmware;
+    firmware.smbios(0xF0000, 0xFFFF0, 0x100);  // runs past the end of the image
+    MemoryImage image = firmware.image();
+    const Detection d = detect(&image);
+    EXPECT_FALSE(d.found);
+    EXPECT_EQ(d.values.get("q15"), "");
 }
 
 TEST(SystemInformation, VitalProductDataWithBadChecksumIsUsed) {

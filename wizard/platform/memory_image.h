@@ -3,16 +3,16 @@
 #ifndef WZD_PLATFORM_MEMORY_IMAGE_H
 #define WZD_PLATFORM_MEMORY_IMAGE_H
 
-#include <string>
 #include <vector>
 
 #include "platform/physical_memory.h"
+#include "platform/pmemw/physical_source.h"
 
 namespace wzd {
 
 class MemoryImage final : public PhysicalMemoryLibrary {
 public:
-    MemoryImage(std::uint32_t base, std::vector<unsigned char> bytes) : base_(base), bytes_(std::move(bytes)) {}
+    MemoryImage(std::uint32_t base, std::vector<unsigned char> bytes) { memory_.add(base, std::move(bytes)); }
 
     bool load() override { return true; }
     bool find(std::string_view) override { return true; }
@@ -23,8 +23,7 @@ public:
     int PMemRead(void *destination, std::uint32_t address, std::uint32_t count) override;
 
 private:
-    std::uint32_t base_;
-    std::vector<unsigned char> bytes_;
+    pmem::MemoryRegions memory_;
 };
 
 }  // namespace wzd

@@ -80,6 +80,10 @@ private:
 void deliver(Page &page, FakeDialogView &view, const FakeEvent &event) {
     switch (event.kind) {
     case FakeEvent::Kind::Command: page.onCommand(view, event.id); break;
+    case FakeEvent::Kind::Click:
+        view.setChecked(event.id, true);
+        page.onCommand(view, event.id);
+        break;
     case FakeEvent::Kind::Change:
         view.setText(event.id, event.text);
         page.onChange(view, event.id);

@@ -38,7 +38,7 @@ struct FakeControl {
 };
 
 struct FakeEvent {
-    enum class Kind { Command, Change, Select, Timer, Input, Close };
+    enum class Kind { Command, Click, Change, Select, Timer, Input, Close };
     Kind kind;
     int templateId;
     int id = 0;
@@ -56,6 +56,8 @@ public:
     int focused = 0;  // the control focused last
 
     void command(int templateId, int id) { events.push_back({FakeEvent::Kind::Command, templateId, id, {}}); }
+    // A check box or radio button clicked: ticked, then its command.
+    void click(int templateId, int id) { events.push_back({FakeEvent::Kind::Click, templateId, id, {}}); }
     void change(int templateId, int id, std::string text) {
         events.push_back({FakeEvent::Kind::Change, templateId, id, std::move(text)});
     }

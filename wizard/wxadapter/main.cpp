@@ -11,6 +11,7 @@
 #include "logic/reg_app.h"
 #include "platform/operating_system.h"
 #include "platform/posix/file_registry.h"
+#include "platform/posix/loaded_physical_memory.h"
 #include "platform/posix/posix_locale.h"
 #include "platform/program.h"
 #include "wxadapter/wx_window_system.h"
@@ -31,10 +32,9 @@ public:
         wzd::FileRegistry registry = wzd::FileRegistry::forCurrentUser();
         wzd::PosixLocale locale;
         wzd::WxWindowSystem windows;
-        // No physical-memory library is installed yet: the system information
-        // page shows what the operating system tells.
+        wzd::LoadedPhysicalMemory memory;
         wzd::CRegApp app(wzd::PlatformServices{log, registry, locale, windows, wzd::programPath(),
-                                               wzd::OperatingSystemName(), wzd::OperatingSystemVersion(), nullptr,
+                                               wzd::OperatingSystemName(), wzd::OperatingSystemVersion(), &memory,
                                                &std::cout});
         app.InitInstance(arguments);
         return true;

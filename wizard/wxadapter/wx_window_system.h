@@ -4,9 +4,10 @@
 // handlers. Escape never closes a dialog; the close box goes to the page.
 //
 // With WZDREG_TEST_TRACE set in the environment, every dialog shown writes
-// "wzdreg: shown ID" and, for each button and check box, "wzdreg: control
-// ID at X,Y" (its centre in screen coordinates) to standard error, so that a
-// test can press it.
+// "wzdreg: shown ID" and, for each visible button, check box, radio
+// button, edit field and list, "wzdreg: control ID at X,Y" (its centre in
+// screen coordinates) to standard error, so that a test can press it or
+// type into it.
 #ifndef WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 #define WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Runs wzdreg in a virtual X server and walks it: the splash (skipped by a
-# key press), the contact page (filled from a stored record, so Next passes
-# its checks), the system information page, its Exit button and Yes in the
-# exit confirmation. Keeps a screenshot of each step in ARTIFACTS.
+# Runs wzdreg in a virtual X server and walks the whole wizard as a customer
+# would: the splash (skipped by a key press); the contact page, filled by
+# typing into its fields and choosing from its lists at the positions the
+# program traces; the system information page, with machine data from a
+# firmware image served by libpmemw; the additional information page, with
+# a use type and survey answers chosen; Submit, which with -connect=no ends
+# in the connection-error dialog; Cancel, Exit and Yes. Keeps a screenshot
+# of each step in ARTIFACTS and checks what the run logged and saved.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
 program="$1"
@@ -10,37 +14,30 @@ artifacts="$2"
 if [[ "${WZD_IN_XVFB:-}" != 1 ]]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run not installed"; exit 77; }
   export WZD_IN_XVFB=1
-  exec timeout 100 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  exec timeout 150 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
 work="$(mktemp -d)"
 trap 'if [[ -n "${pid:-}" ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" WZDREG_TEST_TRACE=1
 unset LC_ALL LC_MESSAGES
-mkdir -p "$XDG_CONFIG_HOME/wzdreg"
-cat >"$XDG_CONFIG_HOME/wzdreg/registry" <<'RECORD'
-WZDREG 1
-[HKEY_CURRENT_USER\Software] class="CString"
-[HKEY_CURRENT_USER\Software\Norvik] class="CString"
-[HKEY_CURRENT_USER\Software\Norvik\Product Registration] class="CString"
-[HKEY_CURRENT_USER\Software\Norvik\Product Registration\General] class="CString"
-"prefix"="Ms."
-"firstName"="Ann"
-"lastName"="Lee"
-"addr1"="1 Main St"
-"city"="Springfield"
-"stateProv"="IL"
-"zip"="62701"
-"country"="US"
-"phone"="(555) 123-4567"
-"email"="ann@example.com"
-RECORD
 
-# Waits until the program's trace shows dialog $1.
+# The BIOS area with a vital-product-data block at 0xF0100 (its checksum is
+# not made right: the block is used all the same).
+head -c 65536 /dev/zero >"$work/bios.img"
+put() { printf "$2" | dd of="$work/bios.img" bs=1 seek=$(($1)) conv=notrunc status=none; }
+put 0x100 '\xaa\x55VPD'
+put 0x116 'SN00042'
+put 0x128 '8641MT1'
+export PMEMW_IMAGE="$work/bios.img"
+
+# Waits until the program's trace shows dialog $1 (for the $2-th time).
 wait_shown() {
+  local times="${2:-1}"
   for _ in $(seq 1 100); do
-    grep -q "^wzdreg: shown $1\$" "$work/trace" && return 0
+    (($(grep -c "^wzdreg: shown $1\$" "$work/trace" || true) >= times)) && { sleep 0.3; return 0; }
     kill -0 "$pid" 2>/dev/null || { echo "wzdreg ended before showing $1:"; cat "$work/trace"; return 1; }
     sleep 0.1
   done
@@ -49,20 +46,38 @@ wait_shown() {
   return 1
 }
 
-# Clicks control $2 of dialog $1 at the position the trace gave.
+# Clicks control $2 of the last showing of dialog $1 at the position the
+# trace gave.
 click() {
   local at
-  at="$(sed -n "/^wzdreg: shown $1\$/,\$p" "$work/trace" | grep -m1 "^wzdreg: control $2 at " | sed 's/.* at //')"
+  at="$(tac "$work/trace" | sed -n "1,/^wzdreg: shown $1\$/p" | grep -m1 "^wzdreg: control $2 at " | sed 's/.* at //')"
   [[ -n "$at" ]] || { echo "no position for control $2 of dialog $1"; return 1; }
   xdotool mousemove "${at%,*}" "${at#*,}" click 1
+  sleep 0.2
+}
+
+# Types $3 into edit field $2 of dialog $1.
+type_into() {
+  click "$1" "$2"
+  xdotool type --delay 15 "$3"
+}
+
+# Chooses item $3 (from 1) of list $2 of dialog $1: the list opens on its
+# first item when none is chosen.
+choose() {
+  click "$1" "$2"
+  sleep 0.3
+  for ((i = 1; i < $3; i++)); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.2
 }
 
 shot() {
-  sleep 0.3
+  sleep 0.4
   import -window root "$artifacts/$1.png"
 }
 
-LANG=en_US.UTF-8 timeout 60 "$program" -splashdelay=30 >"$work/log" 2>"$work/trace" &
+LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=30 -connect=no >"$work/log" 2>"$work/trace" &
 pid=$!
 
 wait_shown 1124
@@ -76,15 +91,37 @@ xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Produc
 xdotool key space
 
 wait_shown 1125
+choose 1125 1042 2                  # Ms.
+type_into 1125 1009 "Ann"
+type_into 1125 1010 "Lee"
+type_into 1125 1020 "Engineer"
+type_into 1125 1017 "1 Main St"
+type_into 1125 1016 "Springfield"
+choose 1125 1150 14                 # the 14th state in the sorted list: Illinois
+type_into 1125 1014 "62701"
+type_into 1125 1013 "(555) 123-4567"
+type_into 1125 1011 "ann@example.com"
 shot 2-contact
 click 1125 1026     # Next
 
 wait_shown 2100
 shot 3-system-information
-click 2100 2105     # Exit
+click 2100 2104     # Next
+
+wait_shown 1126
+click 1126 1201     # Business
+choose 1126 1028 8  # the purchase reason: Recommendation
+choose 1126 1029 4  # the industry: Consulting
+shot 4-additional-information
+click 1126 1002     # Submit
+
+wait_shown 1129
+shot 5-connection-error
+click 1129 1156     # Cancel: back on the page
+click 1126 1141     # Exit
 
 wait_shown 1128
-shot 4-exit-confirmation
+shot 6-exit-confirmation
 click 1128 1158     # Yes
 
 status=0
@@ -95,11 +132,18 @@ if (( status != 0 )); then
   cat "$work/trace"
   exit 1
 fi
-grep -q "^Locale: English_United States" "$work/log" || { echo "no locale line in the log:"; cat "$work/log"; exit 1; }
+fail() { echo "$1"; echo "-- log:"; cat "$work/log"; exit 1; }
+grep -q "^Locale: English_United States" "$work/log" || fail "no locale line in the log"
 if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
   echo "unexpected messages on standard error:"
   grep -v '^wzdreg: ' "$work/trace"
   exit 1
 fi
-grep -q '^BiosProcessing: Failure-Accessing Bios is not possible$' "$work/log" || { echo "no firmware lines in the log"; exit 1; }
-echo "walked splash, contact page, system information and exit confirmation; screenshots in $artifacts"
+grep -q '^BiosProcessing: Manufacturer= Norvik$' "$work/log" || fail "the firmware image was not read"
+query="$(grep -m1 '&q18=' "$work/log")" || fail "no query text in the log"
+for pair in prefix=Ms%2e firstName=Ann lastName=Lee city=Springfield stateProv=IL zip=62701 \
+            email=ann%40example%2ecom q15=Norvik q16=8641MT1 q17=SN00042 q2=Linux q18=BUSI q12=RECM q8=CONS; do
+  [[ "&$query&" == *"&$pair&"* ]] || fail "the query lacks $pair: $query"
+done
+grep -q '^"firstName"="Ann"$' "$XDG_CONFIG_HOME/wzdreg/registry" || fail "the record was not saved"
+echo "walked the whole wizard to the connection-error dialog; screenshots in $artifacts"

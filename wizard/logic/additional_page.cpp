@@ -14,7 +14,7 @@ void CAdditionalInfoPage::onInit(DialogView &view) {
 }
 
 void CAdditionalInfoPage::onCommand(DialogView &view, int controlId) {
-    for (const UseTypeSpec &type : survey::kUseTypes)
+    for (const UseTypeDef &type : survey::kUseTypes)
         if (controlId == type.radio) survey_.switchUseType(view, controlId, app_.strings());
     switch (controlId) {
     case kBack:
@@ -53,7 +53,7 @@ void CAdditionalInfoPage::addBookmarks() {
     bool added = true;
     for (std::size_t i = 0; i < survey::kBookmarks.size(); ++i) {
         if (!app_.record().bookmarks[i]) continue;
-        const BookmarkSpec &site = survey::kBookmarks[i];
+        const BookmarkDef &site = survey::kBookmarks[i];
         added &= app_.hooks().bookmarks->addBookmark(strings.text(site.titleString), strings.text(site.addressString));
     }
     if (!added) app_.report(CRegException(strings, kBookmarksFailed));

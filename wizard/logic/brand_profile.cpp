@@ -32,7 +32,7 @@ constexpr CSurveyAnswer kBusinessEmployees[] = {
     {314, "4K-4999", 9}, {315, "5000+", 12},   {316, "UNKN", 13},
 };
 
-constexpr SurveyQuestionSpec kQuestions[2][survey::kQuestionCount] = {
+constexpr SurveyQuestionDef kQuestions[2][survey::kQuestionCount] = {
     {{1206, "q19", "7519", kHomeReason}, {1207, "q20", "7520", kHomeWhere}, {1208, "q21", "7521", kHomeDescribes}},
     {{599, "q12", "7512", kBusinessReason},
      {1204, "q8", "7508", kBusinessIndustry},
@@ -41,7 +41,7 @@ constexpr SurveyQuestionSpec kQuestions[2][survey::kQuestionCount] = {
 
 }  // namespace
 
-const SurveyQuestionSpec &surveyQuestion(SurveySet set, int index) {
+const SurveyQuestionDef &surveyQuestion(SurveySet set, int index) {
     return kQuestions[static_cast<int>(set)][index];
 }
 

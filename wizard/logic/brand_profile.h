@@ -32,7 +32,7 @@ struct CSurveyAnswer {
     int position = kSorted;
 };
 
-struct SurveyQuestionSpec {
+struct SurveyQuestionDef {
     int labelString;
     std::string_view key;
     std::string_view code;
@@ -41,7 +41,7 @@ struct SurveyQuestionSpec {
 
 enum class SurveySet { Home = 0, Business = 1 };
 
-struct UseTypeSpec {
+struct UseTypeDef {
     std::string_view text;  // "HOME", "BUSI", "HOBU"
     int radio;
     SurveySet set;
@@ -53,7 +53,7 @@ struct QuestionControls {
     int label;
 };
 
-struct BookmarkSpec {
+struct BookmarkDef {
     int checkBox;
     int titleString;
     int addressString;
@@ -63,7 +63,7 @@ namespace survey {
 inline constexpr int kQuestionCount = 3;
 inline constexpr char kUseTypeKey[] = "q18";
 inline constexpr char kUseTypeCode[] = "7518";
-inline constexpr std::array<UseTypeSpec, 3> kUseTypes{{
+inline constexpr std::array<UseTypeDef, 3> kUseTypes{{
     {"HOME", 1200, SurveySet::Home, "1"},
     {"BUSI", 1201, SurveySet::Business, "2"},
     {"HOBU", 1202, SurveySet::Home, "3"},
@@ -71,11 +71,11 @@ inline constexpr std::array<UseTypeSpec, 3> kUseTypes{{
 inline constexpr std::size_t kBusinessUseType = 1;  // shown when none is chosen
 inline constexpr std::array<QuestionControls, kQuestionCount> kQuestionControls{{
     {1028, 1112}, {1029, 1080}, {1030, 1081}}};
-inline constexpr std::array<BookmarkSpec, 3> kBookmarks{{{1021, 117, 118}, {1005, 119, 120}, {1004, 121, 122}}};
+inline constexpr std::array<BookmarkDef, 3> kBookmarks{{{1021, 117, 118}, {1005, 119, 120}, {1004, 121, 122}}};
 }  // namespace survey
 
 // Question `index` (0-2) of a set.
-const SurveyQuestionSpec &surveyQuestion(SurveySet set, int index);
+const SurveyQuestionDef &surveyQuestion(SurveySet set, int index);
 
 }  // namespace wzd
 

@@ -17,14 +17,14 @@ constexpr SurveySet kSets[] = {SurveySet::Home, SurveySet::Business};
 
 void CSurveyQuestion::activate(DialogView &view, const StringTable &strings) {
     std::vector<ListItem> sorted, last;
-    for (std::size_t i = 0; i < spec_.answers.size(); ++i) {
-        const CSurveyAnswer &answer = spec_.answers[i];
+    for (std::size_t i = 0; i < definition_.answers.size(); ++i) {
+        const CSurveyAnswer &answer = definition_.answers[i];
         (answer.position == CSurveyAnswer::kKeptLast ? last : sorted)
             .push_back({strings.text(answer.stringId), static_cast<int>(i)});
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const ListItem &a, const ListItem &b) { return a.text < b.text; });
     sorted.insert(sorted.end(), last.begin(), last.end());
-    view.setText(controls_.label, strings.text(spec_.labelString));
+    view.setText(controls_.label, strings.text(definition_.labelString));
     view.setItems(controls_.combo, sorted);
     if (!text_.empty()) view.selectText(controls_.combo, text_);
     active_ = true;
@@ -41,9 +41,9 @@ void CSurveyQuestion::deactivate(DialogView &view, const StringTable &strings) {
 const CSurveyAnswer *CSurveyQuestion::chosen(const DialogView &view, const StringTable &strings) const {
     if (active_) {
         const int index = view.selectedData(controls_.combo);
-        return index >= 0 && static_cast<std::size_t>(index) < spec_.answers.size() ? &spec_.answers[index] : nullptr;
+        return index >= 0 && static_cast<std::size_t>(index) < definition_.answers.size() ? &definition_.answers[index] : nullptr;
     }
-    for (const CSurveyAnswer &answer : spec_.answers)
+    for (const CSurveyAnswer &answer : definition_.answers)
         if (!text_.empty() && strings.text(answer.stringId) == text_) return &answer;
     return nullptr;
 }
@@ -85,7 +85,7 @@ void CSurveyPanel::fill(DialogView &view, const CRegistrationRecord &record, con
         }
     }
     for (SurveySet set : kSets)
-        for (CSurveyQuestion &question : questions(set)) question.remember(stored(std::string(question.spec().key)));
+        for (CSurveyQuestion &question : questions(set)) question.remember(stored(std::string(question.definition().key)));
     showSet(view, this->useType().set, strings);
 }
 
@@ -108,8 +108,8 @@ void CSurveyPanel::collect(const DialogView &view, CRegistrationRecord &record, 
     record.surveyCodes.set(survey::kUseTypeCode, std::string(useType().value));
     for (SurveySet set : kSets) {
         for (const CSurveyQuestion &question : questions(set)) {
-            record.survey.set(question.spec().key, question.text(view));
-            record.surveyCodes.set(question.spec().code, question.active() ? question.value(view, strings) : "");
+            record.survey.set(question.definition().key, question.text(view));
+            record.surveyCodes.set(question.definition().code, question.active() ? question.value(view, strings) : "");
         }
     }
 }
@@ -117,7 +117,7 @@ void CSurveyPanel::collect(const DialogView &view, CRegistrationRecord &record, 
 bool CSurveyPanel::save(const DialogView &view, RegistryStore &store) const {
     bool saved = store.writeString(kBrandSection, survey::kUseTypeKey, std::string(useType().text));
     for (const CSurveyQuestion &question : questions(useType().set))
-        saved &= store.writeString(kBrandSection, std::string(question.spec().key), question.text(view));
+        saved &= store.writeString(kBrandSection, std::string(question.definition().key), question.text(view));
     return saved;
 }
 
@@ -127,9 +127,9 @@ std::string CSurveyPanel::queryPart(const DialogView &view, const StringTable &s
     for (int i = 0; i < survey::kQuestionCount; ++i) {
         const CSurveyQuestion &homeQuestion = questions(SurveySet::Home)[i];
         const CSurveyQuestion &businessQuestion = questions(SurveySet::Business)[i];
-        part += "&" + std::string(homeQuestion.spec().key) + "=" +
+        part += "&" + std::string(homeQuestion.definition().key) + "=" +
                 UrlEncode(home ? homeQuestion.code(view, strings) : " ");
-        part += "&" + std::string(businessQuestion.spec().key) + "=" +
+        part += "&" + std::string(businessQuestion.definition().key) + "=" +
                 UrlEncode(home ? " " : businessQuestion.code(view, strings));
     }
     return part;

@@ -21,9 +21,9 @@ namespace wzd {
 
 class CSurveyQuestion {
 public:
-    CSurveyQuestion(const SurveyQuestionSpec &spec, QuestionControls controls) : spec_(spec), controls_(controls) {}
+    CSurveyQuestion(const SurveyQuestionDef &definition, QuestionControls controls) : definition_(definition), controls_(controls) {}
 
-    const SurveyQuestionSpec &spec() const { return spec_; }
+    const SurveyQuestionDef &definition() const { return definition_; }
     bool active() const { return active_; }
     void remember(std::string text) { text_ = std::move(text); }
 
@@ -44,7 +44,7 @@ private:
     // was kept; null for none.
     const CSurveyAnswer *chosen(const DialogView &view, const StringTable &strings) const;
 
-    const SurveyQuestionSpec &spec_;
+    const SurveyQuestionDef &definition_;
     QuestionControls controls_;
     std::string text_;
     bool active_ = false;
@@ -71,7 +71,7 @@ public:
     // its code (a blank unless BUSI); codes URL-encoded.
     std::string queryPart(const DialogView &view, const StringTable &strings) const;
 
-    const UseTypeSpec &useType() const { return survey::kUseTypes[useType_]; }
+    const UseTypeDef &useType() const { return survey::kUseTypes[useType_]; }
 
 private:
     std::vector<CSurveyQuestion> &questions(SurveySet set) { return sets_[static_cast<int>(set)]; }

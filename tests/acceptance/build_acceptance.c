@@ -19,6 +19,11 @@
 #include "acceptance_checks.h"
 
 static char base[64];
+/* The output and work directories, each in its own storage: a call that
+ * takes both cannot take them from at(), whose one buffer the second call
+ * would overwrite before the first is used. */
+static char out_dir[96];
+static char work_dir[96];
 
 static const char *at(const char *relative) {
     static char path[256];
@@ -85,7 +90,7 @@ static void *open_build(char operation, int32_t *maxdoc) {
     NDXCreateParm p = both_parts();
     NDXSysParm s = quiet();
     void *h = NULL;
-    NDXcreateIndexInit(&h, "ix", at("out"), at("work"), operation, 'B', &p, &s, maxdoc, &st);
+    NDXcreateIndexInit(&h, "ix", out_dir, work_dir, operation, 'B', &p, &s, maxdoc, &st);
     expect_status("NDXcreateIndexInit", &st, 0, 0);
     return h;
 }
@@ -142,8 +147,10 @@ static void check_header(const char *relative, long purpose, long highest, long 
 int main(void) {
     snprintf(base, sizeof base, "/tmp/ndxbuildacc.%ld", (long)getpid());
     mkdir(base, 0777);
-    mkdir(at("out"), 0777);
-    mkdir(at("work"), 0777);
+    snprintf(out_dir, sizeof out_dir, "%s/out", base);
+    snprintf(work_dir, sizeof work_dir, "%s/work", base);
+    mkdir(out_dir, 0777);
+    mkdir(work_dir, 0777);
 
     /* A new index with both parts. */
     int32_t maxdoc = 0;
@@ -186,7 +193,7 @@ int main(void) {
     void *d = NULL;
     const int32_t gone[] = {1};
     NDXSysParm s = quiet();
-    NDXdeleteDoc(&d, "ix", at("out"), at("work"), gone, 1, &s, &st);
+    NDXdeleteDoc(&d, "ix", out_dir, work_dir, gone, 1, &s, &st);
     expect_status("NDXdeleteDoc", &st, 0, 0);
     NDXdeleteDocFinish(d, 'G', &st);
     expect_status("NDXdeleteDocFinish", &st, 0, 0);
@@ -202,12 +209,12 @@ int main(void) {
     check_header("out/ix/Fullmain/ndx.KEY", 1, 2, 2);
 
     /* Parameter checks. */
-    NDXcreateIndexInit(&h, "", at("out"), at("work"), 'N', 'B', NULL, NULL, &maxdoc, &st);
+    NDXcreateIndexInit(&h, "", out_dir, work_dir, 'N', 'B', NULL, NULL, &maxdoc, &st);
     expect_status("empty index name", &st, 29, 2);
     expect_int("no handle after a refused call", h == NULL, 1);
     NDXCreateParm p = both_parts();
     p.reserved[19] = 1;
-    NDXcreateIndexInit(&h, "ix", at("out"), at("work"), 'N', 'B', &p, NULL, &maxdoc, &st);
+    NDXcreateIndexInit(&h, "ix", out_dir, work_dir, 'N', 'B', &p, NULL, &maxdoc, &st);
     expect_status("reserved byte", &st, 128, 1704);
     expect_int("PluralDoc result", NDXcreateIndexPluralDoc(NULL, 0, NULL, NULL, &st), -1);
     expect_status("PluralDoc", &st, 50, 1229);

@@ -10,6 +10,9 @@
 
 namespace wzd {
 
+// The registration script on the server; the query text follows it.
+inline constexpr char kScriptPath[] = "/scripts/mwisapi.dll/Service.Gateway.DoGet?";
+
 // The address a redirection names. `port` is empty when the address names
 // none, so that the previous attempt's port stays.
 struct Redirection {

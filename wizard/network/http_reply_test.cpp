@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "network/registration_server.h"
 
 namespace wzd {
 namespace {

@@ -14,7 +14,6 @@
 namespace wzd {
 
 inline constexpr char kServerKey[] = "SOFTWARE\\Norvik\\Product Registration\\Server";
-inline constexpr char kScriptPath[] = "/scripts/mwisapi.dll/Service.Gateway.DoGet?";
 
 struct RegistrationServer {
     std::string hostName = "registration.invalid";  // `connect` = "Direct"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "desktop/bookmarks.h"
 #include "desktop/command_output.h"
 #include "network/connection_detection.h"
 #include "network/proxy_text.h"
@@ -95,6 +96,7 @@ DesktopFacts readDesktopFacts(const std::string &home) {
         facts.gnomeSocksPort = gsetting("org.gnome.system.proxy.socks", "port");
     }
     facts.mozillaProfile = findMozillaProfile(home);
+    facts.favoritesDirectory = commandOutput({"xdg-user-dir", "DESKTOP"}).value_or("");
     return facts;
 }
 
@@ -110,6 +112,8 @@ std::vector<DesktopValue> desktopValues(const DesktopFacts &facts) {
         values.push_back({Hive::LocalMachine, std::string(kNetscapeUsersKey) + "\\" + kProfileUser,
                           {"DirRoot", ValueType::String, facts.mozillaProfile.directory, 0}});
     }
+    if (!facts.favoritesDirectory.empty())
+        values.push_back({Hive::CurrentUser, kShellFoldersKey, {"Favorites", ValueType::String, facts.favoritesDirectory, 0}});
     return values;
 }
 

@@ -12,6 +12,8 @@
 //   HKEY_LOCAL_MACHINE "SOFTWARE\Netscape\Netscape Navigator\Users"
 //                                       CurrentUser "default", and its
 //                                       "default" key's DirRoot = the profile
+//   HKEY_CURRENT_USER "...\Explorer\Shell Folders" Favorites = the desktop
+//                                       directory (xdg-user-dir DESKTOP)
 #ifndef WZD_DESKTOP_DESKTOP_SETTINGS_H
 #define WZD_DESKTOP_DESKTOP_SETTINGS_H
 
@@ -35,10 +37,11 @@ struct DesktopFacts {
     std::string gnomeSocksHost;
     std::string gnomeSocksPort;
     MozillaProfile mozillaProfile;
+    std::string favoritesDirectory;  // where shortcuts go: the desktop directory
 };
 
-// Asks xdg-mime (else xdg-settings) and gsettings, reads the environment and
-// the profiles below `home`.
+// Asks xdg-mime (else xdg-settings), gsettings and xdg-user-dir, reads the
+// environment and the profiles below `home`.
 DesktopFacts readDesktopFacts(const std::string &home);
 
 struct DesktopValue {

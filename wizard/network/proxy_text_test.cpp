@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"proxy", {"PROXY proxyhost:81"}, ConnectionType::HttpProxy, "proxyhost", "81"},
                       ScriptCase{"several_entries_in_one", {"PROXY proxyhost:81; DIRECT"}, ConnectionType::HttpProxy, "proxyhost", "81;DIRECT"},
                       ScriptCase{"proxy_after_direct", {"DIRECT", "PROXY http://p"}, ConnectionType::HttpProxy, "p", "80"},
+                      ScriptCase{"direct_after_proxy", {"PROXY a:1", "DIRECT"}, ConnectionType::HttpProxy, "a", "1"},
                       ScriptCase{"socks_default_port", {"socks sox"}, ConnectionType::Socks, "sox", "1080"},
                       ScriptCase{"later_proxy_wins", {"PROXY a:1", "SOCKS s:2"}, ConnectionType::Socks, "s", "2"},
                       ScriptCase{"no_usable_item", {"PROXYONLY", ""}, ConnectionType::Undetermined, "", ""},

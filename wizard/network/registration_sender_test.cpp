@@ -335,6 +335,24 @@ TEST(RegistrationServerSettings, TheConnectOptionPicksTheConfiguredServer) {
     EXPECT_EQ(serverTextFor(configured, "Direct"), "localhost");
     EXPECT_EQ(serverTextFor(configured, "DirectIP"), "127.0.0.1");
     EXPECT_EQ(serverTextFor(configured, "Yes"), "127.0.0.1:8080/reg");
+
+    WizardOptions options;
+    options.connect = "directip";
+    options.timeout = "7";
+    options.regressionTest = "yes";
+    const SubmissionSettings settings = submissionSettingsFor(options, configured, "Linux", "V6.1", "WZD 2 ");
+    EXPECT_EQ(settings.serverText, "127.0.0.1");
+    EXPECT_EQ(settings.timeoutSeconds, 7);
+    EXPECT_TRUE(settings.regressionTest);
+    EXPECT_EQ(settings.finishDelay, std::chrono::milliseconds(1000));
+}
+
+TEST_F(SenderTest, TheRegressionTestLogsFixedSystemNames) {
+    FakeRegistrationServer server(success);
+    SubmissionSettings s = settings(serverText(server.portText()));
+    s.regressionTest = true;
+    CRegistrationSender(registry, log, englishStrings(), connection, s).PostRegistration(kQuery, 5, s.serverText, kScriptPath);
+    EXPECT_EQ(logText.str().rfind("OS: Windows Regression OS\nVersion: Windows Regression Version\n", 0), 0u);
 }
 
 }  // namespace

@@ -30,4 +30,16 @@ std::string serverTextFor(const RegistrationServer &server, const std::string &c
     return server.serverText;
 }
 
+SubmissionSettings submissionSettingsFor(const WizardOptions &options, const RegistrationServer &server,
+                                         std::string osName, std::string osVersion, std::string versionText) {
+    SubmissionSettings settings;
+    settings.timeoutSeconds = toInteger(options.timeout);
+    settings.serverText = serverTextFor(server, options.connect);
+    settings.regressionTest = optionIs(options.regressionTest, "yes");
+    settings.osName = std::move(osName);
+    settings.osVersion = std::move(osVersion);
+    settings.versionText = std::move(versionText);
+    return settings;
+}
+
 }  // namespace wzd

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "logic/options.h"
 #include "logic/string_table.h"
+#include "network/registration_sender.h"
 #include "platform/registry.h"
 
 namespace wzd {
@@ -27,6 +29,11 @@ RegistrationServer readRegistrationServer(const Registry &registry, const String
 
 // The server text the `connect` option chooses (compared ignoring case).
 std::string serverTextFor(const RegistrationServer &server, const std::string &connect);
+
+// A submission's settings from this run's options (`timeout`, `connect`,
+// `regressionTest`), the server and the texts the log names.
+SubmissionSettings submissionSettingsFor(const WizardOptions &options, const RegistrationServer &server,
+                                         std::string osName, std::string osVersion, std::string versionText);
 
 }  // namespace wzd
 

@@ -54,6 +54,8 @@ struct SubmissionSettings {
 
 inline constexpr int kMaxRequests = 7;
 
+// Made by the Submit handler for one submission: once cancelled, it stays
+// cancelled.
 class CRegistrationSender {
 public:
     CRegistrationSender(const Registry &registry, Log &log, const StringTable &strings,

@@ -254,6 +254,12 @@ TEST_F(SenderTest, ASocksRefusalIsTheSocksMessage) {
     EXPECT_NE(logText.str().find("The Socks server refused the request."), std::string::npos);
 }
 
+TEST_F(SenderTest, ASocksServerThatNeverAnswersTimesOut) {
+    LocalServer socks([](ServerConnection &c) { c.holdOpen(); });
+    useProxyServer("socks=127.0.0.1:" + socks.portText());
+    EXPECT_EQ(post(std::string("127.0.0.1:515") + kPrefix, kQuery, 1), connectionError(617));
+}
+
 // The progress dialog: shown until the sending thread finishes it, or
 // cancelled once `cancelWhen` holds.
 class TestProgressDialog final : public ProgressDialog {

@@ -193,6 +193,36 @@ TEST_F(DetectionTest, AMozillaProfileGivesTheProxyAndIsRememberedForTheNextDetec
     EXPECT_EQ(settings.httpPort, "80");
 }
 
+struct PrefsCase {
+    const char *name;
+    const char *prefs;
+    ConnectionType type;
+};
+
+class MozillaPrefs : public DetectionTest, public ::testing::WithParamInterface<PrefsCase> {};
+
+TEST_P(MozillaPrefs, GiveTheConnectionByTheirProxyType) {
+    browser("NetscapeMarkup");
+    profile(GetParam().prefs);
+    EXPECT_EQ(detect(), "");
+    EXPECT_EQ(settings.type, GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MozillaPrefs,
+    ::testing::Values(
+        PrefsCase{"no_type_with_http", "user_pref(\"network.proxy.http\", \"web\");\n", ConnectionType::HttpProxy},
+        PrefsCase{"no_type_with_socks", "user_pref(\"network.hosts.socks_server\", \"s\");\n", ConnectionType::Socks},
+        PrefsCase{"type_1_http_before_socks",
+                  "user_pref(\"network.proxy.type\", 1);\nuser_pref(\"network.hosts.socks_server\", \"s\");\n"
+                  "user_pref(\"network.proxy.http\", \"web\");\n",
+                  ConnectionType::HttpProxy},
+        PrefsCase{"type_1_without_proxies", "user_pref(\"network.proxy.type\", 1);\n", ConnectionType::Direct},
+        PrefsCase{"other_type_is_direct",
+                  "user_pref(\"network.proxy.type\", 5);\nuser_pref(\"network.proxy.http\", \"web\");\n",
+                  ConnectionType::Direct}),
+    [](const ::testing::TestParamInfo<PrefsCase> &param) { return std::string(param.param.name); });
+
 TEST_F(DetectionTest, AMozillaProfileCanNameAConfigurationScript) {
     ScriptServer server("return \"SOCKS sox:1081\";");
     browser("NetscapeMarkup");

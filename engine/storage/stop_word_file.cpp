@@ -91,7 +91,12 @@ StopWordList decodeList(const uint8_t *descriptor, Cursor &cursor, const std::st
         const uint32_t count = be::load32(descriptor + 4 * k);
         for (uint32_t i = 0; i < count; ++i) take_word(k + 1);
     }
-    for (uint64_t i = grouped; i < total; ++i) take_word(be::load16(cursor.take(2)));
+    for (uint64_t i = grouped; i < total; ++i) {
+        // The longer words: a word of up to ten characters belongs to its group.
+        const uint16_t chars = be::load16(cursor.take(2));
+        if (chars <= kGroupedWordLengths) failFile(kIntegrityLost, errcode::kStopWordFormat, path, 0);
+        take_word(chars);
+    }
 
     const uint32_t source_bytes = be::load32(descriptor + kSourceBytesOffset);
     const uint8_t *sources = cursor.take(source_bytes);

@@ -49,7 +49,8 @@ struct StopWordList {
 // 65535 characters, is 17; more than 255 lists is 17.
 void writeStopWordFile(const std::string &path, std::span<const StopWordList> lists);
 // Reads the lists, words in stored order. A file that contradicts its own
-// counts is 16; open 3, read 4.
+// counts, or stores a word of ten characters or fewer (an empty one too)
+// among the longer words, is 16; open 3, read 4.
 std::vector<StopWordList> readStopWordFile(const std::string &path);
 
 }  // namespace ndx

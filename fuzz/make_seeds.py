@@ -102,6 +102,8 @@ SEEDS = {
         "or-not": b"a b OR c -storm NOT wind",
         "phrase-group": b"fox (dog OR \"stone wall\") -(a b)",
         "masks-specials": b"riv* h?ron don't 'r.txt' C# +1",
+        "full-width": "（a OR b）　＇results＇ fox％STEM −storm ＂stone bridge＂".encode(),
+        "deep": b"(" * 70 + b"w" + b")" * 70,
     },
     "search_fuzz": {
         "query": b"\x00\x00\x00fox * (dog + wall) - cat",

@@ -47,6 +47,15 @@ static const struct {
     {"+1", "\"+1\""},
     {"!", "\"!\""},
     {"a\"b c\"", "a * \"b c\""},
+    /* Full-width forms of the engine's characters are read as those
+       characters, as the engine reads them. */
+    {"\xef\xbc\x88" "a OR b" "\xef\xbc\x89" " c", "(a + b) * c"},
+    {"\xef\xbc\x87" "results" "\xef\xbc\x87", "\"'results'\""},
+    {"fox" "\xef\xbc\x85" "STEM", "\"fox%STEM\""},
+    {"a" "\xe3\x80\x80" "b", "a * b"},
+    {"\xe2\x88\x92" "storm river", "river - storm"},
+    {"\xef\xbc\x82" "stone bridge" "\xef\xbc\x82", "\"stone bridge\""},
+    {"\xef\xbd\x86" "ox", "fox"},
 };
 
 static const struct {
@@ -74,7 +83,45 @@ static const struct {
     {"*32", 0, "reads as an operator"},
     {"x *s", 2, "reads as an operator"},
     {"NOT", 3, "missing at the end"},
+    {"a " "\xef\xbc\x88" "b", 2, "parenthesis is not closed"},
+    {"\xef\xbc\x8a" "32", 0, "reads as an operator"},
 };
+
+/* Parentheses nested n deep around one word. */
+static char *nested(size_t n) {
+    char *text = malloc(2 * n + 2);
+    if (text == NULL) abort();
+    memset(text, '(', n);
+    text[n] = 'w';
+    memset(text + n + 1, ')', n);
+    text[2 * n + 1] = '\0';
+    return text;
+}
+
+/* 64 levels are taken; deeper nesting is refused at the first parenthesis
+ * too many, however deep it goes (a million levels overflowed the stack). */
+static int check_nesting(void) {
+    static const struct {
+        size_t depth;
+        int taken;
+    } cases[] = {{64, 1}, {65, 0}, {1000000, 0}};
+    int failed = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        char *typed = nested(cases[i].depth);
+        QueryError error = {0};
+        char *got = query_translate(typed, &error);
+        const int ok = cases[i].taken ? got != NULL && strcmp(got, "w") == 0
+                                      : got == NULL && error.offset == 64 && strstr(error.problem, "too deeply") != NULL;
+        if (!ok) {
+            printf("%zu parentheses deep: got '%s' / at %zu, expected %s\n", cases[i].depth, got ? got : "(error)",
+                   error.offset, cases[i].taken ? "w" : "an error at 64");
+            ++failed;
+        }
+        free(got);
+        free(typed);
+    }
+    return failed;
+}
 
 int main(void) {
     int failed = 0;
@@ -100,6 +147,7 @@ int main(void) {
         }
         free(got);
     }
+    failed += check_nesting();
     if (failed > 0) {
         printf("%d query translations wrong\n", failed);
         return 1;

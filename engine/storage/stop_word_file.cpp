@@ -6,6 +6,7 @@
 
 #include "frame/status.h"
 #include "storage/big_endian.h"
+#include "storage/index_files.h"
 #include "storage/storage_errcodes.h"
 #include "storage/stream_file.h"
 
@@ -124,6 +125,9 @@ void writeStopWordFile(const std::string &path, std::span<const StopWordList> li
     StreamFile file(path, "wb", errcode::kStopWordOpen);
     file.writeExact(out.data(), out.size(), errcode::kStopWordWrite);
     file.close(errcode::kStopWordClose);
+    // On stable storage with its name before the build commits.
+    syncTree(path, errcode::kStopWordWrite);
+    syncDirectory(parentOf(path), errcode::kStopWordWrite);
 }
 
 std::vector<StopWordList> readStopWordFile(const std::string &path) {

@@ -44,8 +44,9 @@ struct StopWordList {
     bool operator==(const StopWordList &) const = default;
 };
 
-// Writes the lists; the words of each list are stored sorted by length and
-// bytes. A word that is not a whole number of characters, or more than
+// Writes the lists and flushes the file and its directory to stable
+// storage (5 when that fails); the words of each list are stored sorted by
+// length and bytes. A word that is not a whole number of characters, or more than
 // 65535 characters, is 17; more than 255 lists is 17.
 void writeStopWordFile(const std::string &path, std::span<const StopWordList> lists);
 // Reads the lists, words in stored order. A file that contradicts its own

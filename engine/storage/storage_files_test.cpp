@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "frame/fault_file_system.h"
 #include "frame/test_support.h"
 #include "storage/big_endian.h"
 #include "storage/deletion_list.h"
@@ -223,6 +224,23 @@ TEST(StopWordFile, LongerWordsHaveMoreThanTenCharacters) {
         EXPECT_EQ(outcomeOf([&] { readStopWordFile(dir.file("bad.STP")); }), (Outcome{16, errcode::kStopWordFormat}))
             << chars << " characters";
     }
+}
+
+// The file is written in place before a build commits: it and its name
+// must be on stable storage by then, as the index files are.
+TEST(StopWordFile, IsFlushedWithItsDirectory) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("ix"));
+    StopWordList list;
+    list.words = {chars({'a', 1})};
+    list.sources = {"a"};
+    ndx::testing::FaultFileSystem fs;
+    {
+        ndx::testing::UseFileSystem use(fs);
+        writeStopWordFile(dir.file("ix/ndx.STP"), std::vector<StopWordList>{list});
+    }
+    EXPECT_EQ(fs.unflushed(), std::vector<std::string>{});
+    EXPECT_EQ(readStopWordFile(dir.file("ix/ndx.STP")), std::vector<StopWordList>{list});
 }
 
 TEST(StopWordFile, WordsMustBeWholeCharacters) {

@@ -14,6 +14,7 @@
 #include "storage/index_files.h"
 #include "storage/index_lock.h"
 #include "storage/storage_errcodes.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 namespace {
@@ -153,6 +154,34 @@ void transferHalves(const std::string &name, const std::string &directory, const
     }
 }
 
+// The ".new" and ".old" halves and deletion lists of a part and its entry
+// in the switch record: what a writer that died during its switch leaves.
+// A later writer would finish that switch and bring them back.
+void deleteSwitchLeftovers(const std::string &name, const std::string &directory, const IndexPart &part) {
+    for (int32_t generation = kNewMainHalf; generation <= kOldSuppHalf; ++generation) {
+        HalfFiles half = halfFiles(name, directory, generation, part);
+        if (pathExists(buildPath(half.primary, selector::kHalfDirectory))) deleteHalfFiles(half);
+        removeFileOf(half.primary, selector::kDeletionList, kDeletionListDelete);
+        removeDirectoryOf(half.primary, selector::kDeletionDirectory, errcode::kDeletionDirectoryRemove,
+                          DirectoryRemoval::kIfEmpty);
+    }
+    std::vector<SwitchEntry> entries;
+    try {
+        entries = readSwitchRecord(name, directory);
+    } catch (const CNdxException &) {
+        // A record nobody can read finishes no switch; it must not keep
+        // the index from going.
+        removeSwitchRecord(name, directory);
+        return;
+    }
+    const auto erased = std::erase_if(entries, [&](const SwitchEntry &e) { return e.prefix == part.prefix; });
+    if (entries.empty()) {
+        removeSwitchRecord(name, directory);  // also one that names no part
+    } else if (erased != 0) {
+        writeSwitchRecord(name, directory, entries);
+    }
+}
+
 // The writer lock of an index, when the directory that would hold it
 // exists; without that directory there is no index and no writer to
 // exclude, and the operation reports the missing index as it would anyway.
@@ -248,7 +277,10 @@ void deletePart(const std::string &name, const std::string &directory, const Ind
     HalfFiles main_half = halfFiles(name, directory, kMainHalf, part);
     HalfFiles supp_half = halfFiles(name, directory, kSuppHalf, part);
     if (!fileExists(main_half.primary, selector::kKeyFile)) fail(kIndexMissing, errcode::kPartMissing);
-    if (!supplementary_only) deleteHalf(main_half, true);
+    if (!supplementary_only) {
+        deleteHalf(main_half, true);
+        deleteSwitchLeftovers(name, directory, part);
+    }
     if (fileExists(supp_half.primary, selector::kKeyFile)) {
         deleteHalf(supp_half, false);
     } else if (supplementary_only) {

@@ -37,7 +37,9 @@ void deleteHalf(HalfFiles &half, bool main_half);
 
 // Deletes one part (20 when its main half does not exist, or when only the
 // supplementary half is to go and it does not exist), then removes the
-// deletion directory and the index directory if they are left empty.
+// deletion directory and the index directory if they are left empty. A
+// whole part goes with what an interrupted switch left of it: its ".new"
+// and ".old" halves and deletion lists and its switch record entry.
 void deletePart(const std::string &name, const std::string &directory, const IndexPart &part, bool supplementary_only);
 
 // Checks the arguments and deletes the selected parts; function 4 means 7.

@@ -20,6 +20,7 @@
 #include "storage/index_reader.h"
 #include "storage/storage_errcodes.h"
 #include "storage/storage_test_support.h"
+#include "storage/switch_record.h"
 
 namespace {
 
@@ -76,6 +77,33 @@ TEST(DeleteIndex, BothPartsLeaveNothingBehind) {
     EXPECT_EQ(st.processed_index, NDX_PROCESSED_FULL | NDX_PROCESSED_ITEM);
     EXPECT_EQ(st.errfname1[0], 0);
     EXPECT_FALSE(fs::exists(dir.file("ix")));
+}
+
+// A writer that died during its switch left new and old halves, deletion
+// lists and the switch record: deleting the index takes them too, or a
+// later writer would finish the switch and bring back part of the index.
+TEST(DeleteIndex, WhatAnInterruptedSwitchLeftGoesWithTheIndex) {
+    ScratchDir dir;
+    writeFullIndex(dir.path(), "ix");
+    for (const IndexPart &part : kParts) {
+        ndx::testing::writeHalf(dir.path(), "ix", part, kNewSuppHalf, {7});
+        ndx::testing::writeHalf(dir.path(), "ix", part, kOldMainHalf);
+    }
+    writeSwitchRecord("ix", dir.path(), {{"Full", 'M', 2}, {"Item", 'M', 2}});
+    NDXStatus st;
+    EXPECT_EQ(deleteIndex(1, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    // The item part keeps its leftovers and its entry.
+    EXPECT_EQ(readSwitchRecord("ix", dir.path()).size(), 1u);
+    EXPECT_TRUE(fs::exists(dir.file("ix/Itemsupp.new")));
+    EXPECT_FALSE(fs::exists(dir.file("ix/Fullsupp.new")));
+    EXPECT_EQ(deleteIndex(2, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    EXPECT_EQ(treeOf(dir.path()), std::set<std::string>{});
+
+    // A record that cannot be read does not keep the index from going.
+    writeFullIndex(dir.path(), "ix");
+    ndx::testing::writeFile(switchRecordPath("ix", dir.path()), {'?', '\n'});
+    EXPECT_EQ(deleteIndex(3, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    EXPECT_EQ(treeOf(dir.path()), std::set<std::string>{});
 }
 
 TEST(DeleteIndex, FunctionFourRemovesOnlySupplementaryHalves) {

@@ -27,14 +27,16 @@ inline NDXCreateParm createParameters(int codepage, bool fold_case) {
 }
 
 // Builds count documents into a new index "bench" in out (work files in
-// work), document i numbered first + i with the text textOf(i) gives.
-// Stops at the first failure; st holds the outcome.
+// work), document i numbered first + i with the text textOf(i) gives, with
+// a postings pool of pool_size bytes (0: the engine's default for a batch
+// build). Stops at the first failure; st holds the outcome.
 template <class TextOf>
 void buildIndex(const std::string &out, const std::string &work, int codepage, bool fold_case, std::size_t count,
-                int32_t first, TextOf textOf, NDXStatus &st) {
+                int32_t first, TextOf textOf, NDXStatus &st, int32_t pool_size = 0) {
     const NDXCreateParm parm = createParameters(codepage, fold_case);
     NDXSysParm sys{};
     sys.displaylog = 'N';
+    sys.poolsize = pool_size;
     void *h = nullptr;
     int32_t maxdoc = 0;
     st = NDXStatus{};

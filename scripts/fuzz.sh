@@ -5,6 +5,11 @@
 # are every program named *_fuzz that the tree builds: the engine's and the
 # wizard's firmware-table parser (firmware_fuzz).
 #
+# Each target starts from its committed seeds, fuzz/corpus/<target>/
+# (written by fuzz/make_seeds.py, plus the inputs that once made it fail),
+# which it reads but never changes, and from its scratch corpus in the
+# build tree, where it keeps what it finds.
+#
 # The targets are built in NDX_FUZZ_BUILD (default build-fuzz); a tree that
 # scripts/test.sh configured with NDX_FUZZ already is used as it is, so the
 # fuzz targets share the sanitized engine the tests ran against.
@@ -34,11 +39,12 @@ fi
 
 # Runs one target; its log is shown when it fails.
 fuzz_one() {
-  local name="$1" corpus="$tree/corpus/$1"
+  local name="$1" corpus="$tree/corpus/$1" seeds=()
   mkdir -p "$corpus"
+  [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
   echo "fuzzing $name for ${seconds}s"
   if ! "$tree/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$tree/$name-" \
-    "$corpus" 2>"$tree/$name.log"; then
+    "$corpus" "${seeds[@]}" 2>"$tree/$name.log"; then
     tail -60 "$tree/$name.log"
     return 1
   fi

@@ -41,6 +41,8 @@ public:
     // Renames that published something not on stable storage, and renamed
     // names whose directory was not flushed since.
     const std::vector<std::string> &orderViolations() const { return violations_; }
+    // Files and directories changed and not flushed since.
+    std::vector<std::string> unflushed() const { return {dirty_.begin(), dirty_.end()}; }
     std::vector<std::string> unflushedRenames() const {
         std::vector<std::string> out;
         for (const auto &[dir, target] : renamed_into_) out.push_back(target + " (directory " + dir + ")");

@@ -120,8 +120,10 @@ private:
             fail(kBackrefContentError, 153);
         }
         if (ascending_ && r.docno < last_docno_) fail(kBackrefNameError, 814);
+        // A document's records may be apart in a file in any document
+        // order; its occurrences must still ascend.
         std::vector<Occurrence> &occs = docs_[r.docno];
-        if (r.docno == last_docno_ && !occs.empty()) {
+        if (!occs.empty()) {
             const Occurrence &prev = occs.back();
             if (r.position < prev.position || (r.position == prev.position && r.length < prev.length)) {
                 fail(kBackrefContentError, 154);

@@ -3,7 +3,8 @@
 // records only) and type 4 (a 128-byte header with marker -1, then records,
 // or 4-byte document numbers when the header's flag 0x40 is set). Every
 // record is checked: document number 0..2147483646, position
-// 1..1073741823, and within a document ascending by position and length;
+// 1..1073741823, and within a document ascending by position and length
+// (also when its records are not next to each other);
 // a header that promises ascending documents must keep that promise.
 #ifndef NDX_SEARCH_BACKREF_FILE_H
 #define NDX_SEARCH_BACKREF_FILE_H

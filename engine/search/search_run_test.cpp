@@ -629,6 +629,8 @@ TEST_F(SearchTest, MalformedResultFilesAreRefused) {
         {occBytes({{-5, 1, 0, 100, 0, {}}}), 22, 153},
         {occBytes({{1, 0, 0, 100, 0, {}}}), 22, 153},
         {occBytes({{1, 5, 0, 100, 0, {}}, {1, 2, 0, 100, 0, {}}}), 22, 154},
+        // The same, with another document between the two records.
+        {occBytes({{1, 5, 0, 100, 0, {}}, {3, 1, 0, 100, 0, {}}, {1, 2, 0, 100, 0, {}}}), 22, 154},
         {headerBytes(0x80) + occBytes({{3, 1, 0, 100, 0, {}}, good}), 107, 814},
         {headerBytes(0) + occBytes({{3, 1, 0, 100, 0, {}}, good}), 0, 0},
     };

@@ -12,7 +12,9 @@
 #include "frame/status.h"
 #include "frame/trace.h"
 #include "storage/index_files.h"
+#include "storage/index_lock.h"
 #include "storage/storage_errcodes.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 namespace {
@@ -152,6 +154,76 @@ void transferHalves(const std::string &name, const std::string &directory, const
     }
 }
 
+// The ".new" and ".old" halves and deletion lists of a part and its entry
+// in the switch record: what a writer that died during its switch leaves.
+// A later writer would finish that switch and bring them back.
+void deleteSwitchLeftovers(const std::string &name, const std::string &directory, const IndexPart &part) {
+    for (int32_t generation = kNewMainHalf; generation <= kOldSuppHalf; ++generation) {
+        HalfFiles half = halfFiles(name, directory, generation, part);
+        if (pathExists(buildPath(half.primary, selector::kHalfDirectory))) deleteHalfFiles(half);
+        removeFileOf(half.primary, selector::kDeletionList, kDeletionListDelete);
+        removeDirectoryOf(half.primary, selector::kDeletionDirectory, errcode::kDeletionDirectoryRemove,
+                          DirectoryRemoval::kIfEmpty);
+    }
+    std::vector<SwitchEntry> entries;
+    try {
+        entries = readSwitchRecord(name, directory);
+    } catch (const CNdxException &) {
+        // A record nobody can read finishes no switch; it must not keep
+        // the index from going.
+        removeSwitchRecord(name, directory);
+        return;
+    }
+    const auto erased = std::erase_if(entries, [&](const SwitchEntry &e) { return e.prefix == part.prefix; });
+    if (entries.empty()) {
+        removeSwitchRecord(name, directory);  // also one that names no part
+    } else if (erased != 0) {
+        writeSwitchRecord(name, directory, entries);
+    }
+}
+
+// The writer lock of an index, when the directory that would hold it
+// exists; without that directory there is no index and no writer to
+// exclude, and the operation reports the missing index as it would anyway.
+std::optional<WriterLock> lockIndex(const std::string &name, const std::string &directory) {
+    if (!pathExists(directory.substr(0, directory.find('\t')))) return std::nullopt;
+    return WriterLock(name, directory);
+}
+
+// Holds the switch byte of a lock, when there is one, so that readers
+// opening the index wait until its files are renamed or removed.
+std::optional<SwitchScope> switchScopeOf(std::optional<WriterLock> &lock) {
+    if (!lock) return std::nullopt;
+    return std::optional<SwitchScope>(std::in_place, *lock);
+}
+
+// The delete function byte as deletion uses it: 4 means 7; 2/1630 when no
+// part is selected.
+uint8_t selectedParts(uint8_t function) {
+    if (function == kDeleteSupplementaryOnly) function = kDeleteText | kDeleteItem | kDeleteSupplementaryOnly;
+    if ((function & (kDeleteText | kDeleteItem)) == 0) fail(kParameterError, kNoPartSelected);
+    return function;
+}
+
+// Deletes the parts of a function byte that selectedParts gave. Returns the
+// processed bits of the parts deleted; 20 when none existed.
+uint8_t deleteParts(uint8_t function, const char *idxname, const char *idxdir) {
+    uint8_t deleted = 0;
+    std::optional<CNdxException> missing;
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        if ((function & deleteBitOf(i)) == 0) continue;
+        try {
+            deletePart(idxname, idxdir, kParts[i], (function & kDeleteSupplementaryOnly) != 0);
+            deleted |= kParts[i].processed_bit;
+        } catch (const CNdxException &e) {
+            if (e.status().retcode != kIndexMissing) throw;
+            if (!missing) missing = e;
+        }
+    }
+    if (deleted == 0) throw *missing;
+    return deleted;
+}
+
 // Creates the target index directory, which must not exist yet, and copies
 // every part that exists into it.
 uint8_t copyIndex(const std::string &name, const std::string &directory, const std::string &new_name,
@@ -205,7 +277,10 @@ void deletePart(const std::string &name, const std::string &directory, const Ind
     HalfFiles main_half = halfFiles(name, directory, kMainHalf, part);
     HalfFiles supp_half = halfFiles(name, directory, kSuppHalf, part);
     if (!fileExists(main_half.primary, selector::kKeyFile)) fail(kIndexMissing, errcode::kPartMissing);
-    if (!supplementary_only) deleteHalf(main_half, true);
+    if (!supplementary_only) {
+        deleteHalf(main_half, true);
+        deleteSwitchLeftovers(name, directory, part);
+    }
     if (fileExists(supp_half.primary, selector::kKeyFile)) {
         deleteHalf(supp_half, false);
     } else if (supplementary_only) {
@@ -225,23 +300,10 @@ uint8_t deleteIndex(uint8_t function, const char *idxname, const char *idxdir) {
     trace::param("func", &function, sizeof function);
     trace::string("idxname", idxname);
     trace::string("idxdir", idxdir);
-    if (function == kDeleteSupplementaryOnly) function = kDeleteText | kDeleteItem | kDeleteSupplementaryOnly;
-    if ((function & (kDeleteText | kDeleteItem)) == 0) fail(kParameterError, kNoPartSelected);
-
-    uint8_t deleted = 0;
-    std::optional<CNdxException> missing;
-    for (std::size_t i = 0; i < kParts.size(); ++i) {
-        if ((function & deleteBitOf(i)) == 0) continue;
-        try {
-            deletePart(idxname, idxdir, kParts[i], (function & kDeleteSupplementaryOnly) != 0);
-            deleted |= kParts[i].processed_bit;
-        } catch (const CNdxException &e) {
-            if (e.status().retcode != kIndexMissing) throw;
-            if (!missing) missing = e;
-        }
-    }
-    if (deleted == 0) throw *missing;
-    return deleted;
+    function = selectedParts(function);
+    std::optional<WriterLock> lock = lockIndex(idxname, idxdir);
+    const std::optional<SwitchScope> removing = switchScopeOf(lock);
+    return deleteParts(function, idxname, idxdir);
 }
 
 uint8_t renameIndexDirectory(const std::string &name, const std::string &directory, const std::string &new_name,
@@ -334,15 +396,24 @@ uint8_t moveIndex(char function, const char *idxname, const char *idxdir, const 
 
     const std::string new_name = rename_only ? targetname : idxname;
     const std::string new_directory = rename_only ? idxdir : targetname;
+    std::optional<WriterLock> source_lock = lockIndex(idxname, idxdir);
+    std::optional<WriterLock> target_lock;
+    if (lockFilePath(new_name, new_directory) != lockFilePath(idxname, idxdir)) {
+        target_lock = lockIndex(new_name, new_directory);
+    }
     if (function != 'C') {
         try {
+            const std::optional<SwitchScope> renaming = switchScopeOf(source_lock);
             return renameIndexDirectory(idxname, idxdir, new_name, new_directory);
         } catch (const CNdxException &e) {
             if (e.status().retcode != kRenameError) throw;
         }
     }
     const uint8_t copied = copyIndex(idxname, idxdir, new_name, new_directory);
-    if (function != 'C') deleteIndex(kDeleteText | kDeleteItem, idxname, idxdir);
+    if (function != 'C') {
+        const std::optional<SwitchScope> removing = switchScopeOf(source_lock);
+        deleteParts(kDeleteText | kDeleteItem, idxname, idxdir);
+    }
     return copied;
 }
 

@@ -37,11 +37,16 @@ void deleteHalf(HalfFiles &half, bool main_half);
 
 // Deletes one part (20 when its main half does not exist, or when only the
 // supplementary half is to go and it does not exist), then removes the
-// deletion directory and the index directory if they are left empty.
+// deletion directory and the index directory if they are left empty. A
+// whole part goes with what an interrupted switch left of it: its ".new"
+// and ".old" halves and deletion lists and its switch record entry.
 void deletePart(const std::string &name, const std::string &directory, const IndexPart &part, bool supplementary_only);
 
 // Checks the arguments and deletes the selected parts; function 4 means 7.
-// Returns the processed bits of the parts deleted; 20 when none existed.
+// Holds the index's writer lock meanwhile (154 when another writer has it)
+// and its switch byte, so that readers opening the index wait for the
+// removal. Returns the processed bits of the parts deleted; 20 when none
+// existed.
 uint8_t deleteIndex(uint8_t function, const char *idxname, const char *idxdir);
 
 // Renames the index directory D/N to newdir/newname: 20/2312 when no part
@@ -69,7 +74,10 @@ void linkPart(const std::string &name, const std::string &directory, const std::
               const std::string &new_directory, const IndexPart &part);
 
 // Checks the arguments and copies ('C'), renames ('R') or moves ('M') an
-// index. Returns the processed bits of the parts handled.
+// index. Holds the writer locks of the source and of the target name
+// meanwhile (154 when another writer has one), and the source's switch byte
+// while its directory is renamed or removed. Returns the processed bits of
+// the parts handled.
 uint8_t moveIndex(char function, const char *idxname, const char *idxdir, const char *targetname);
 
 // Puts the files of one descriptor in the place of another's. Generations 0

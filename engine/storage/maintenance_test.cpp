@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -13,8 +16,11 @@
 #include "frame/trace.h"
 #include "ndx_storage.h"
 #include "storage/index_fixture.h"
+#include "storage/index_lock.h"
 #include "storage/index_reader.h"
+#include "storage/storage_errcodes.h"
 #include "storage/storage_test_support.h"
+#include "storage/switch_record.h"
 
 namespace {
 
@@ -71,6 +77,33 @@ TEST(DeleteIndex, BothPartsLeaveNothingBehind) {
     EXPECT_EQ(st.processed_index, NDX_PROCESSED_FULL | NDX_PROCESSED_ITEM);
     EXPECT_EQ(st.errfname1[0], 0);
     EXPECT_FALSE(fs::exists(dir.file("ix")));
+}
+
+// A writer that died during its switch left new and old halves, deletion
+// lists and the switch record: deleting the index takes them too, or a
+// later writer would finish the switch and bring back part of the index.
+TEST(DeleteIndex, WhatAnInterruptedSwitchLeftGoesWithTheIndex) {
+    ScratchDir dir;
+    writeFullIndex(dir.path(), "ix");
+    for (const IndexPart &part : kParts) {
+        ndx::testing::writeHalf(dir.path(), "ix", part, kNewSuppHalf, {7});
+        ndx::testing::writeHalf(dir.path(), "ix", part, kOldMainHalf);
+    }
+    writeSwitchRecord("ix", dir.path(), {{"Full", 'M', 2}, {"Item", 'M', 2}});
+    NDXStatus st;
+    EXPECT_EQ(deleteIndex(1, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    // The item part keeps its leftovers and its entry.
+    EXPECT_EQ(readSwitchRecord("ix", dir.path()).size(), 1u);
+    EXPECT_TRUE(fs::exists(dir.file("ix/Itemsupp.new")));
+    EXPECT_FALSE(fs::exists(dir.file("ix/Fullsupp.new")));
+    EXPECT_EQ(deleteIndex(2, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    EXPECT_EQ(treeOf(dir.path()), std::set<std::string>{});
+
+    // A record that cannot be read does not keep the index from going.
+    writeFullIndex(dir.path(), "ix");
+    ndx::testing::writeFile(switchRecordPath("ix", dir.path()), {'?', '\n'});
+    EXPECT_EQ(deleteIndex(3, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    EXPECT_EQ(treeOf(dir.path()), std::set<std::string>{});
 }
 
 TEST(DeleteIndex, FunctionFourRemovesOnlySupplementaryHalves) {
@@ -339,6 +372,83 @@ TEST(MaintenanceTrace, EntryPointsAndInternalOperationsAreTraced) {
     ::testing::internal::CaptureStderr();
     NDX_deleteIndex(3, "iy", dir.path().c_str(), &st);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+constexpr Outcome kIndexInUse{154, errcode::kWriterLockBusy};
+
+// Deletion and every kind of move while another writer holds the index, or
+// the name a move would take: refused as in use, and nothing changes; once
+// the other writer is gone the same call goes through.
+TEST(MaintenanceLock, RefusedWhileAnotherWriterHoldsTheIndexOrTheTarget) {
+    const struct {
+        const char *what;
+        std::function<Outcome(const std::string &dir, const std::string &other, NDXStatus *st)> run;
+        bool lock_target;  // hold the target name instead of the source
+    } cases[] = {
+        {"delete 3", [](auto &d, auto &, NDXStatus *st) { return deleteIndex(3, "ix", d.c_str(), st); }, false},
+        {"delete 4", [](auto &d, auto &, NDXStatus *st) { return deleteIndex(4, "ix", d.c_str(), st); }, false},
+        {"rename", [](auto &d, auto &, NDXStatus *st) { return moveIndex('R', "ix", d.c_str(), "iy", st); }, false},
+        {"copy", [](auto &d, auto &o, NDXStatus *st) { return moveIndex('C', "ix", d.c_str(), o.c_str(), st); }, false},
+        {"move", [](auto &d, auto &o, NDXStatus *st) { return moveIndex('M', "ix", d.c_str(), o.c_str(), st); }, false},
+        {"rename onto a held name", [](auto &d, auto &, NDXStatus *st) { return moveIndex('R', "ix", d.c_str(), "iy", st); },
+         true},
+        {"move onto a held name", [](auto &d, auto &o, NDXStatus *st) { return moveIndex('M', "ix", d.c_str(), o.c_str(), st); },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ScratchDir other;
+        writeFullIndex(dir.path(), "ix");
+        NDXStatus st;
+        {
+            const bool rename = std::string(c.what).starts_with("rename");
+            const WriterLock held = !c.lock_target ? WriterLock("ix", dir.path())
+                                    : rename       ? WriterLock("iy", dir.path())
+                                                   : WriterLock("ix", other.path());
+            const std::set<std::string> before = treeOf(dir.file("ix"));
+            EXPECT_EQ(c.run(dir.path(), other.path(), &st), kIndexInUse);
+            // The index is as it was, and no copy or new name appeared.
+            EXPECT_EQ(treeOf(dir.file("ix")), before);
+            EXPECT_FALSE(fs::exists(dir.file("iy")));
+            EXPECT_FALSE(fs::exists(other.file("ix")));
+        }
+        EXPECT_EQ(c.run(dir.path(), other.path(), &st), (Outcome{0, 0}));
+    }
+}
+
+// The lock is the one builds take: a writer in another process holds it
+// until it ends, and its death frees the index.
+TEST(MaintenanceLock, AWriterInAnotherProcessHoldsTheIndexUntilItEnds) {
+    ScratchDir dir;
+    writeFullIndex(dir.path(), "ix");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const WriterLock held("ix", dir.path());
+        if (write(ready[1], "y", 1) != 1) _exit(2);
+        char go;
+        if (read(release[0], &go, 1) != 1) _exit(3);
+        _exit(0);  // dies holding the lock
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const std::set<std::string> before = treeOf(dir.path());
+    NDXStatus st;
+    EXPECT_EQ(deleteIndex(3, "ix", dir.path().c_str(), &st), kIndexInUse);
+    EXPECT_STREQ(st.errfname1, dir.file("ix").c_str());
+    EXPECT_EQ(moveIndex('R', "ix", dir.path().c_str(), "iy", &st), kIndexInUse);
+    EXPECT_EQ(treeOf(dir.path()), before);
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(deleteIndex(3, "ix", dir.path().c_str(), &st), (Outcome{0, 0}));
+    // The lock file goes with the index.
+    EXPECT_EQ(treeOf(dir.path()), std::set<std::string>{});
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 TEST(MoveFileSet, NewHalfReplacesTheCurrentOne) {

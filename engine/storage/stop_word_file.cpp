@@ -6,6 +6,7 @@
 
 #include "frame/status.h"
 #include "storage/big_endian.h"
+#include "storage/index_files.h"
 #include "storage/storage_errcodes.h"
 #include "storage/stream_file.h"
 
@@ -91,7 +92,12 @@ StopWordList decodeList(const uint8_t *descriptor, Cursor &cursor, const std::st
         const uint32_t count = be::load32(descriptor + 4 * k);
         for (uint32_t i = 0; i < count; ++i) take_word(k + 1);
     }
-    for (uint64_t i = grouped; i < total; ++i) take_word(be::load16(cursor.take(2)));
+    for (uint64_t i = grouped; i < total; ++i) {
+        // The longer words: a word of up to ten characters belongs to its group.
+        const uint16_t chars = be::load16(cursor.take(2));
+        if (chars <= kGroupedWordLengths) failFile(kIntegrityLost, errcode::kStopWordFormat, path, 0);
+        take_word(chars);
+    }
 
     const uint32_t source_bytes = be::load32(descriptor + kSourceBytesOffset);
     const uint8_t *sources = cursor.take(source_bytes);
@@ -119,6 +125,9 @@ void writeStopWordFile(const std::string &path, std::span<const StopWordList> li
     StreamFile file(path, "wb", errcode::kStopWordOpen);
     file.writeExact(out.data(), out.size(), errcode::kStopWordWrite);
     file.close(errcode::kStopWordClose);
+    // On stable storage with its name before the build commits.
+    syncTree(path, errcode::kStopWordWrite);
+    syncDirectory(parentOf(path), errcode::kStopWordWrite);
 }
 
 std::vector<StopWordList> readStopWordFile(const std::string &path) {

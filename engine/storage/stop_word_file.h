@@ -44,12 +44,14 @@ struct StopWordList {
     bool operator==(const StopWordList &) const = default;
 };
 
-// Writes the lists; the words of each list are stored sorted by length and
-// bytes. A word that is not a whole number of characters, or more than
+// Writes the lists and flushes the file and its directory to stable
+// storage (5 when that fails); the words of each list are stored sorted by
+// length and bytes. A word that is not a whole number of characters, or more than
 // 65535 characters, is 17; more than 255 lists is 17.
 void writeStopWordFile(const std::string &path, std::span<const StopWordList> lists);
 // Reads the lists, words in stored order. A file that contradicts its own
-// counts is 16; open 3, read 4.
+// counts, or stores a word of ten characters or fewer (an empty one too)
+// among the longer words, is 16; open 3, read 4.
 std::vector<StopWordList> readStopWordFile(const std::string &path);
 
 }  // namespace ndx

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <fstream>
 
+#include "frame/fault_file_system.h"
 #include "frame/test_support.h"
 #include "storage/big_endian.h"
 #include "storage/deletion_list.h"
 #include "storage/file_wrapper.h"
 #include "storage/index_files.h"
 #include "storage/posting_file.h"
+#include "storage/storage_errcodes.h"
 #include "storage/stop_word_file.h"
 #include "storage/storage_test_support.h"
 
@@ -199,6 +201,46 @@ TEST(StopWordFile, CorruptCountsAreIntegrityErrors) {
     }
     writeFile(dir.file("cut.STP"), Bytes(pristine.begin(), pristine.end() - 1));
     EXPECT_EQ(outcomeOf([&] { readStopWordFile(dir.file("cut.STP")); }).retcode, 16);
+}
+
+// A longer word stored with a length of ten characters or fewer (none at
+// all in the damaged file the fuzzer found) is a contradiction the writer
+// could not have made, even when the rest of the file agrees with it.
+TEST(StopWordFile, LongerWordsHaveMoreThanTenCharacters) {
+    ScratchDir dir;
+    StopWordList list;
+    list.words = {std::vector<uint8_t>(24, 'x')};
+    list.sources = {"xxxxxxxxxxxx"};
+    writeStopWordFile(dir.file("ndx.STP"), std::vector<StopWordList>{list});
+    const Bytes pristine = fileBytes(dir.file("ndx.STP"));
+    const std::size_t length_at = kStopWordHeaderSize + kStopWordDescriptorSize;
+    ASSERT_EQ(be::load16(pristine.data() + length_at), 12);
+    for (const uint16_t chars : {uint16_t{0}, uint16_t{1}, uint16_t{10}}) {
+        Bytes bytes = pristine;
+        be::store16(bytes.data() + length_at, chars);
+        const auto word = bytes.begin() + static_cast<std::ptrdiff_t>(length_at + 2);
+        bytes.erase(word + 2 * chars, word + 24);  // the word as long as its length says
+        writeFile(dir.file("bad.STP"), bytes);
+        EXPECT_EQ(outcomeOf([&] { readStopWordFile(dir.file("bad.STP")); }), (Outcome{16, errcode::kStopWordFormat}))
+            << chars << " characters";
+    }
+}
+
+// The file is written in place before a build commits: it and its name
+// must be on stable storage by then, as the index files are.
+TEST(StopWordFile, IsFlushedWithItsDirectory) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("ix"));
+    StopWordList list;
+    list.words = {chars({'a', 1})};
+    list.sources = {"a"};
+    ndx::testing::FaultFileSystem fs;
+    {
+        ndx::testing::UseFileSystem use(fs);
+        writeStopWordFile(dir.file("ix/ndx.STP"), std::vector<StopWordList>{list});
+    }
+    EXPECT_EQ(fs.unflushed(), std::vector<std::string>{});
+    EXPECT_EQ(readStopWordFile(dir.file("ix/ndx.STP")), std::vector<StopWordList>{list});
 }
 
 TEST(StopWordFile, WordsMustBeWholeCharacters) {

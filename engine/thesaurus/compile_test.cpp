@@ -222,11 +222,11 @@ TEST(CompileTest, ClearRemovesEveryFileOfTheDictionary) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
-    // The item indexes' writer-lock files ("NAME.ndxlock", empty) stay, as
-    // they stay beside every index.
+    // An item index's writer-lock file ("NAME.ndxlock", empty) stays beside
+    // it and goes when the deletion of the index takes it.
     EXPECT_EQ(left, (std::vector<std::string>{"other", "other.def", "other.grf", "other.grv", "other.lk1",
                                               "other.lk2", "other.lk3", "other.ndxlock", "other.wdf", "other.wdv",
-                                              "th.def", "th.ndxlock"}));
+                                              "th.def"}));
 }
 
 TEST(CompileTest, TwoDirectoriesReadEachFileFromTheSecondWhenItIsThere) {

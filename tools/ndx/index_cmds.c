@@ -667,49 +667,36 @@ static int create_was_committed(const IndexRef *ref, unsigned long long inode) {
 }
 
 /* Makes the deletion of a "delete N ..." intent again and commits the map. */
-static int redo_deletion(const char *cmd, const IndexRef *ref, const char *numbers_text) {
-    if (!journal_has_new_map(ref)) return journal_commit(cmd, ref);
-    int32_t *numbers = NULL;
-    int count = 0;
-    for (const char *p = numbers_text; *p != '\0';) {
-        char *end = NULL;
-        const long n = strtol(p, &end, 10);
-        if (end == p) break;
-        numbers = realloc(numbers, (size_t)(count + 1) * sizeof *numbers);
-        if (numbers == NULL) abort();
-        numbers[count++] = (int32_t)n;
-        p = end;
-    }
-    const int status = count > 0 ? delete_in_engine(cmd, ref, numbers, count, NULL) : journal_commit(cmd, ref);
-    free(numbers);
-    return status;
+static int redo_deletion(const char *cmd, const IndexRef *ref, const Intent *intent) {
+    if (!journal_has_new_map(ref) || intent->count == 0) return journal_commit(cmd, ref);
+    return delete_in_engine(cmd, ref, intent->numbers, intent->count, NULL);
 }
 
 int recover_map(const char *cmd, const IndexRef *ref) {
-    char *intent = journal_read_intent(ref);
-    if (intent == NULL) {
+    char *text = journal_read_intent(ref);
+    if (text == NULL) {
         journal_abandon(ref); /* a new map written before its intent: never committed */
         return EXIT_DONE;
     }
-    long first = 0;
-    unsigned long long inode = 0;
+    Intent intent;
+    journal_parse_intent(text, &intent);
+    free(text);
     int committed = 0;
-    int status = EXIT_DONE;
-    if (strncmp(intent, "delete", 6) == 0) {
-        status = redo_deletion(cmd, ref, intent + 6);
-        free(intent);
+    switch (intent.kind) {
+    case INTENT_DELETE: {
+        const int status = redo_deletion(cmd, ref, &intent);
+        journal_free_intent(&intent);
         return status;
     }
-    if (sscanf(intent, "add %ld", &first) == 1) {
-        committed = add_was_committed(cmd, ref, first);
-    } else if (sscanf(intent, "create %llu", &inode) == 1) {
-        committed = create_was_committed(ref, inode);
+    case INTENT_ADD: committed = add_was_committed(cmd, ref, intent.first); break;
+    case INTENT_CREATE: committed = create_was_committed(ref, intent.inode); break;
+    case INTENT_UNKNOWN: break;
     }
-    free(intent);
+    journal_free_intent(&intent);
     if (committed < 0) return EXIT_FAILED;
     if (committed) return journal_commit(cmd, ref);
     journal_abandon(ref);
-    return status;
+    return EXIT_DONE;
 }
 
 int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {

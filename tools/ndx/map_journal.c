@@ -40,6 +40,8 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,6 +161,68 @@ int journal_load_new_map(const IndexRef *ref, DocMap *map) {
     char path[8400];
     journal_path(ref, FILE_NEW_MAP, path, sizeof path);
     return docmap_load(map, path);
+}
+
+/* A decimal number without sign, at most max, after one blank; moves *p
+ * past it. */
+static int parse_field(const char **p, unsigned long long max, unsigned long long *value) {
+    const char *at = *p;
+    if (*at++ != ' ' || *at < '0' || *at > '9') return -1;
+    unsigned long long v = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const unsigned digit = (unsigned)(*at - '0');
+        if (v > (max - digit) / 10) return -1;
+        v = v * 10 + digit;
+    }
+    *value = v;
+    *p = at;
+    return 0;
+}
+
+/* Whether text starts with the keyword; moves *p past it. */
+static int starts_with_keyword(const char *text, const char *keyword, const char **p) {
+    const size_t n = strlen(keyword);
+    if (strncmp(text, keyword, n) != 0) return 0;
+    *p = text + n;
+    return 1;
+}
+
+static int parse_numbers(const char **p, Intent *intent) {
+    unsigned long long n = 0;
+    while (**p == ' ') {
+        if (parse_field(p, INT32_MAX, &n) != 0) return -1;
+        intent->numbers = realloc(intent->numbers, (size_t)(intent->count + 1) * sizeof *intent->numbers);
+        if (intent->numbers == NULL) abort();
+        intent->numbers[intent->count++] = (int32_t)n;
+    }
+    return 0;
+}
+
+void journal_parse_intent(const char *text, Intent *intent) {
+    memset(intent, 0, sizeof *intent);
+    const char *p = NULL;
+    unsigned long long value = 0;
+    int failed = 1;
+    if (starts_with_keyword(text, "create", &p)) {
+        intent->kind = INTENT_CREATE;
+        failed = parse_field(&p, ULLONG_MAX, &intent->inode);
+    } else if (starts_with_keyword(text, "add", &p)) {
+        intent->kind = INTENT_ADD;
+        failed = parse_field(&p, INT32_MAX, &value);
+        intent->first = (int32_t)value;
+    } else if (starts_with_keyword(text, "delete", &p)) {
+        intent->kind = INTENT_DELETE;
+        failed = parse_numbers(&p, intent);
+    }
+    if (failed || strcmp(p, "\n") != 0) {
+        journal_free_intent(intent);
+        intent->kind = INTENT_UNKNOWN;
+    }
+}
+
+void journal_free_intent(Intent *intent) {
+    free(intent->numbers);
+    memset(intent, 0, sizeof *intent);
 }
 
 int journal_pending(const IndexRef *ref) {

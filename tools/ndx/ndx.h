@@ -159,6 +159,21 @@ int journal_has_new_map(const IndexRef *ref);
 /* Reads the new map with its entries; 0 on success. */
 int journal_load_new_map(const IndexRef *ref, DocMap *map);
 
+/* The change an intent line names. */
+typedef enum { INTENT_UNKNOWN, INTENT_CREATE, INTENT_ADD, INTENT_DELETE } IntentKind;
+typedef struct Intent {
+    IntentKind kind;
+    unsigned long long inode; /* create: the index directory's inode before (0: none) */
+    int32_t first;            /* add: the first document number added */
+    int32_t *numbers;         /* delete: the documents (malloc'd) */
+    int count;
+} Intent;
+/* Reads an intent line as journal_begin's callers write it ("create INODE",
+ * "add FIRST", "delete N N ...", each ending in a newline). Anything else,
+ * a document number outside 0..INT32_MAX included, is INTENT_UNKNOWN. */
+void journal_parse_intent(const char *text, Intent *intent);
+void journal_free_intent(Intent *intent);
+
 /* ---- thesaurus_cmds.c ------------------------------------------------ */
 
 int cmd_thesaurus(int argc, char **argv);

@@ -426,6 +426,20 @@ def check_map_commits_with_the_index(tmp):
             check(f"{command[0]} beside a writer", code == 1 and "in use" in err, f"{code} {err}")
         check("search beside a writer", found_paths(cwd, "beta") == ["docs/b.txt"], str(found_paths(cwd, "beta")))
 
+    # A damaged intent naming a number beyond the document numbers (it once
+    # wrapped around to document 0 and deleted it) changes nothing and is
+    # dropped with its new map.
+    damaged = tempfile.mkdtemp(dir=tmp)
+    write(os.path.join(damaged, "docs", "a.txt"), b"alpha beta\n")
+    code, out, err = run("create", "idx", "docs", cwd=damaged)
+    check("damaged intent: setup", code == 0, err)
+    shutil.copy(os.path.join(damaged, "idx.ndxmap"), os.path.join(damaged, "idx.ndxmap.new"))
+    write(os.path.join(damaged, "idx.ndxmap.intent"), b"delete 4294967296\n")
+    check("damaged intent: nothing deleted", found_paths(damaged, "alpha") == ["docs/a.txt"],
+          str(found_paths(damaged, "alpha")))
+    leftovers = [n for n in os.listdir(damaged) if n.startswith("idx.ndxmap.") and n != "idx.ndxmap.lock"]
+    check("damaged intent: dropped", leftovers == [], str(leftovers))
+
 
 def check_life_cycle(tmp):
     """Fuzzy searches, merge, verify and keys on an index of its own."""

@@ -32,12 +32,19 @@ typedef struct Node {
     size_t count;
 } Node;
 
+/* The deepest nesting of parentheses taken. Each level may become up to
+ * three levels of the engine's operators (AND, OR, NOT), and the engine
+ * takes 256; the parser, the writer and the engine's evaluation recurse
+ * once per level. */
+enum { MAX_NESTING = 64 };
+
 typedef struct Parser {
     const char *query;
     size_t at;
     int level; /* the matching level of terms without their own */
     QueryError *error;
     int failed;
+    int depth; /* parentheses open at the current place */
 } Parser;
 
 /* ---- output buffer ----------------------------------------------------- */
@@ -249,7 +256,12 @@ static Node *parse_primary(Parser *p) {
         if (p->query[p->at] == ')') {
             return fail(p, open, "the parentheses are empty", "write a word between them, or remove them");
         }
+        if (p->depth == MAX_NESTING) {
+            return fail(p, open, "the parentheses are nested too deeply", "nest at most 64 pairs of parentheses");
+        }
+        ++p->depth;
         Node *inner = parse_seq(p, open);
+        --p->depth;
         if (inner == NULL) return NULL;
         ++p->at; /* the ')' that parse_seq stopped at */
         return inner;
@@ -388,17 +400,68 @@ static void emit(Text *out, const Node *n, int top) {
     }
 }
 
-char *query_translate(const char *typed, int level, QueryError *error) {
-    Parser p = {typed, 0, level, error, 0};
-    skip_blanks(&p);
-    if (typed[p.at] == '\0') {
-        fail(&p, p.at, "the query is empty", "give at least one word");
-        return NULL;
+/* ---- width variants ---------------------------------------------------
+ *
+ * The engine reads a width variant of one of its special characters as the
+ * character itself: a full-width parenthesis groups, a full-width
+ * apostrophe names a result file, the ideographic blank separates words.
+ * The typed query (UTF-8) is therefore parsed with every full-width form of
+ * an ASCII character (U+FF01-U+FF5E), the ideographic blank (U+3000) and
+ * the minus sign (U+2212, which the Japanese code pages store as their
+ * full-width hyphen-minus) read as that ASCII character, so that they are
+ * quoted or refused as it is. The engine normalizes the two forms alike,
+ * so the words searched stay the same.
+ */
+
+typedef struct Folded {
+    char *text;
+    size_t *origin; /* for each byte of text, and its end, the offset in the typed query */
+} Folded;
+
+/* The ASCII character a three-byte UTF-8 sequence reads as, or 0. */
+static char ascii_variant(const unsigned char *u) {
+    if ((u[1] & 0xC0) != 0x80 || (u[2] & 0xC0) != 0x80) return 0;
+    const unsigned cp = ((unsigned)(u[0] & 0x0F) << 12) | ((unsigned)(u[1] & 0x3F) << 6) | (u[2] & 0x3F);
+    if (cp >= 0xFF01 && cp <= 0xFF5E) return (char)(cp - 0xFF01 + '!');
+    if (cp == 0x3000) return ' ';
+    if (cp == 0x2212) return '-';
+    return 0;
+}
+
+static Folded fold_width_variants(const char *typed) {
+    const size_t n = strlen(typed);
+    Folded f = {malloc(n + 1), malloc((n + 1) * sizeof *f.origin)};
+    if (f.text == NULL || f.origin == NULL) abort();
+    size_t out = 0;
+    for (size_t at = 0; at < n;) {
+        const char ascii = (unsigned char)typed[at] >= 0xE0 && at + 2 < n ? ascii_variant((const unsigned char *)typed + at) : 0;
+        f.origin[out] = at;
+        f.text[out++] = ascii != 0 ? ascii : typed[at];
+        at += ascii != 0 ? 3 : 1;
     }
-    Node *tree = parse_seq(&p, (size_t)-1);
-    if (tree == NULL) return NULL;
+    f.origin[out] = n;
+    f.text[out] = '\0';
+    return f;
+}
+
+char *query_translate(const char *typed, int level, QueryError *error) {
+    Folded folded = fold_width_variants(typed);
+    Parser p = {folded.text, 0, level, error, 0, 0};
+    Node *tree = NULL;
+    skip_blanks(&p);
+    if (folded.text[p.at] == '\0') {
+        fail(&p, p.at, "the query is empty", "give at least one word");
+    } else {
+        tree = parse_seq(&p, (size_t)-1);
+    }
     Text out = {0};
-    emit(&out, tree, 1);
-    node_free(tree);
+    if (tree != NULL) {
+        emit(&out, tree, 1);
+        node_free(tree);
+    } else {
+        error->offset = folded.origin[error->offset];
+    }
+    free(folded.text);
+    free(folded.origin);
     return out.data;
 }

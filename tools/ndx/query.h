@@ -15,7 +15,9 @@
  * A word that holds a character the engine reads as an operator or option
  * (% @ # < $ / ! ' ( ) or a backslash) is searched as a phrase of its
  * literal text, so typed text can never reach the engine's options, result
- * files or operators.
+ * files or operators. Full-width forms of these characters (and the
+ * ideographic blank) count as the characters themselves, as they do in the
+ * engine.
  */
 #ifndef NDX_QUERY_H
 #define NDX_QUERY_H

@@ -53,6 +53,16 @@ static const struct {
     {"colour~100", "colour"},
     {"a~b ~7 x~", "a~b * ~7 * x~"},
     {"don't~60", "\"don't\"%60"},
+    /* Full-width forms of the engine's characters are read as those
+       characters, as the engine reads them. */
+    {"\xef\xbc\x88" "a OR b" "\xef\xbc\x89" " c", "(a + b) * c"},
+    {"\xef\xbc\x87" "results" "\xef\xbc\x87", "\"'results'\""},
+    {"fox" "\xef\xbc\x85" "STEM", "\"fox%STEM\""},
+    {"a" "\xe3\x80\x80" "b", "a * b"},
+    {"\xe2\x88\x92" "storm river", "river - storm"},
+    {"\xef\xbc\x82" "stone bridge" "\xef\xbc\x82", "\"stone bridge\""},
+    {"\xef\xbd\x86" "ox", "fox"},
+    {"colour" "\xef\xbd\x9e" "70", "colour%70"},
 };
 
 /* The level given for every term without a ~N of its own. */
@@ -94,6 +104,8 @@ static const struct {
     {"colour~0", 6, "matching level runs from 1 to 100"},
     {"\"a b\"~101", 5, "matching level runs from 1 to 100"},
     {"x~99999999999", 1, "matching level runs from 1 to 100"},
+    {"a " "\xef\xbc\x88" "b", 2, "parenthesis is not closed"},
+    {"\xef\xbc\x8a" "32", 0, "reads as an operator"},
 };
 
 static int translates_to(const char *typed, int level, const char *engine) {
@@ -103,6 +115,42 @@ static int translates_to(const char *typed, int level, const char *engine) {
     if (!held) printf("'%s': got '%s' (%s), expected '%s'\n", typed, got ? got : "(error)", got ? "" : error.problem, engine);
     free(got);
     return held;
+}
+
+/* Parentheses nested n deep around one word. */
+static char *nested(size_t n) {
+    char *text = malloc(2 * n + 2);
+    if (text == NULL) abort();
+    memset(text, '(', n);
+    text[n] = 'w';
+    memset(text + n + 1, ')', n);
+    text[2 * n + 1] = '\0';
+    return text;
+}
+
+/* 64 levels are taken; deeper nesting is refused at the first parenthesis
+ * too many, however deep it goes (a million levels overflowed the stack). */
+static int check_nesting(void) {
+    static const struct {
+        size_t depth;
+        int taken;
+    } cases[] = {{64, 1}, {65, 0}, {1000000, 0}};
+    int failed = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; ++i) {
+        char *typed = nested(cases[i].depth);
+        QueryError error = {0};
+        char *got = query_translate(typed, 100, &error);
+        const int ok = cases[i].taken ? got != NULL && strcmp(got, "w") == 0
+                                      : got == NULL && error.offset == 64 && strstr(error.problem, "too deeply") != NULL;
+        if (!ok) {
+            printf("%zu parentheses deep: got '%s' / at %zu, expected %s\n", cases[i].depth, got ? got : "(error)",
+                   error.offset, cases[i].taken ? "w" : "an error at 64");
+            ++failed;
+        }
+        free(got);
+        free(typed);
+    }
+    return failed;
 }
 
 int main(void) {
@@ -125,6 +173,7 @@ int main(void) {
         }
         free(got);
     }
+    failed += check_nesting();
     if (failed > 0) {
         printf("%d query translations wrong\n", failed);
         return 1;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "build/stop_words.h"
 #include "frame/status.h"
 #include "search/hangul_forms.h"
+#include "search/match/and_cursor.h"
+#include "search/match/list_cursor.h"
 #include "search/search_run_errcodes.h"
 #include "search/stemming.h"
 #include "text/code_page.h"
@@ -223,21 +226,18 @@ bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < 
 // Calls visit(docno, docs) for every document that each list holds, docs[k]
 // being its occurrences in list k. Only those documents are decoded.
 template <class Visit>
-void forCommonDocuments(const std::vector<HitList *> &lists, Visit visit) {
-    std::vector<std::size_t> at(lists.size(), 0);
-    std::vector<DocHits> docs(lists.size());
-    HitList &first = *lists[0];
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        const int32_t docno = first.docno(i);
-        bool all = true;
-        for (std::size_t k = 1; k < lists.size() && all; ++k) {
-            at[k] = lists[k]->seek(docno, at[k]);
-            all = at[k] < lists[k]->size() && lists[k]->docno(at[k]) == docno;
-        }
-        if (!all) continue;
-        docs[0] = first.visit(i);
-        for (std::size_t k = 1; k < lists.size(); ++k) docs[k] = lists[k]->visit(at[k]);
-        visit(docno, docs);
+void forCommonDocuments(const std::vector<const HitList *> &lists, Visit visit) {
+    std::vector<std::unique_ptr<match::ListCursor>> cursors;
+    std::vector<match::Cursor *> operands;
+    for (const HitList *list : lists) {
+        cursors.push_back(std::make_unique<match::ListCursor>(*list));
+        operands.push_back(cursors.back().get());
+    }
+    match::AndCursor all(operands);
+    std::vector<std::span<const Occurrence>> docs(lists.size());
+    for (all.next(); !all.atEnd(); all.next()) {
+        for (std::size_t k = 0; k < cursors.size(); ++k) docs[k] = cursors[k]->positions();
+        visit(all.doc(), docs);
     }
 }
 
@@ -251,15 +251,15 @@ struct Piece {
 HitList alignPieces(std::vector<Piece> &pieces, uint16_t length) {
     HitList out;
     if (pieces.empty()) return out;
-    std::vector<HitList *> lists;
-    for (Piece &piece : pieces) lists.push_back(&piece.hits);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
-        for (const Occurrence &o : docs[0].occs) {
+    std::vector<const HitList *> lists;
+    for (const Piece &piece : pieces) lists.push_back(&piece.hits);
+    forCommonDocuments(lists, [&](int32_t docno, const std::vector<std::span<const Occurrence>> &docs) {
+        for (const Occurrence &o : docs[0]) {
             const int32_t p = o.position - pieces[0].offset;
             bool all = true;
             for (std::size_t k = 1; k < pieces.size() && all; ++k) {
                 const int32_t want = p + pieces[k].offset;
-                all = std::binary_search(docs[k].occs.begin(), docs[k].occs.end(), Occurrence{want, 0}, byPosition);
+                all = std::binary_search(docs[k].begin(), docs[k].end(), Occurrence{want, 0}, byPosition);
             }
             if (all) out.add(docno, {p, length});
         }
@@ -315,14 +315,14 @@ LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_
 // the length covers all runs.
 HitList chainRuns(std::vector<HitList> &runs) {
     HitList out;
-    std::vector<HitList *> lists;
-    for (HitList &run : runs) lists.push_back(&run);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
-        for (const Occurrence &o : docs[0].occs) {
+    std::vector<const HitList *> lists;
+    for (const HitList &run : runs) lists.push_back(&run);
+    forCommonDocuments(lists, [&](int32_t docno, const std::vector<std::span<const Occurrence>> &docs) {
+        for (const Occurrence &o : docs[0]) {
             int32_t end = o.position + o.length;
             bool all = true;
             for (std::size_t k = 1; k < docs.size() && all; ++k) {
-                const std::span<const Occurrence> occs = docs[k].occs;
+                const std::span<const Occurrence> occs = docs[k];
                 const auto next = std::lower_bound(occs.begin(), occs.end(), Occurrence{end, 0}, byPosition);
                 all = next != occs.end() && next->position == end;
                 if (all) end += next->length;
@@ -368,9 +368,10 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
 
 // Whether the positions of every document ascend strictly: unite leaves
 // such a list as it is. A list still encoded stays so.
-bool isTidy(HitList &list) {
+bool isTidy(const HitList &list) {
+    std::vector<Occurrence> buffer;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!positionsAscendStrictly(list.visit(i).occs)) return false;
+        if (!positionsAscendStrictly(list.decodedAt(i, buffer).occs)) return false;
     }
     return true;
 }

@@ -30,8 +30,12 @@ void AndCursor::moveTo(int32_t docno) {
         if (wanted == kEndOfDocuments) break;
     }
     doc_ = wanted;
+    joined_.reset();
 }
 
-std::span<const Occurrence> AndCursor::positions() { return joinedRecords(operands_, doc_, records_); }
+std::span<const Occurrence> AndCursor::positions() {
+    if (!joined_) joined_ = joinedRecords(operands_, doc_, records_);
+    return *joined_;
+}
 
 }  // namespace ndx::match

@@ -20,8 +20,12 @@ void OrCursor::moveTo(int32_t docno) {
         first = std::min(first, c->doc());
     }
     doc_ = first;
+    joined_.reset();
 }
 
-std::span<const Occurrence> OrCursor::positions() { return joinedRecords(operands_, doc_, records_); }
+std::span<const Occurrence> OrCursor::positions() {
+    if (!joined_) joined_ = joinedRecords(operands_, doc_, records_);
+    return *joined_;
+}
 
 }  // namespace ndx::match

@@ -3,6 +3,7 @@
 #ifndef NDX_SEARCH_MATCH_OR_CURSOR_H
 #define NDX_SEARCH_MATCH_OR_CURSOR_H
 
+#include <optional>
 #include <vector>
 
 #include "search/match/cursor.h"
@@ -23,6 +24,7 @@ private:
     std::vector<Cursor *> operands_;
     std::size_t bound_ = 0;
     std::vector<Occurrence> records_;
+    std::optional<std::span<const Occurrence>> joined_;  // the current document's records, once asked for
 };
 
 }  // namespace ndx::match

@@ -28,7 +28,8 @@ void FrequencyFile::write(const void *data, std::size_t size) {
 }
 
 void FrequencyFile::writeDocument(int32_t docno, int32_t value, std::span<const int32_t> counts) {
-    const auto entries = static_cast<int32_t>(std::count_if(counts.begin(), counts.end(), [](int32_t c) { return c > 0; }));
+    const auto entries =
+        static_cast<int32_t>(std::count_if(counts.begin(), counts.end(), [](int32_t c) { return c > 0; }));
     const int32_t header[5] = {docno, value > 0 ? value : 0, 0, 0, entries};
     static_assert(sizeof header == kFrequencyHeaderSize);
     write(header, sizeof header);

@@ -9,8 +9,9 @@
 #include "build/stop_words.h"
 #include "frame/status.h"
 #include "search/hangul_forms.h"
-#include "search/match/and_cursor.h"
+#include "search/match/gram_cursor.h"
 #include "search/match/list_cursor.h"
+#include "search/match/phrase_cursor.h"
 #include "search/search_run_errcodes.h"
 #include "search/stemming.h"
 #include "text/code_page.h"
@@ -223,22 +224,11 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
 
 bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
 
-// Calls visit(docno, docs) for every document that each list holds, docs[k]
-// being its occurrences in list k. Only those documents are decoded.
-template <class Visit>
-void forCommonDocuments(const std::vector<const HitList *> &lists, Visit visit) {
-    std::vector<std::unique_ptr<match::ListCursor>> cursors;
-    std::vector<match::Cursor *> operands;
-    for (const HitList *list : lists) {
-        cursors.push_back(std::make_unique<match::ListCursor>(*list));
-        operands.push_back(cursors.back().get());
-    }
-    match::AndCursor all(operands);
-    std::vector<std::span<const Occurrence>> docs(lists.size());
-    for (all.next(); !all.atEnd(); all.next()) {
-        for (std::size_t k = 0; k < cursors.size(); ++k) docs[k] = cursors[k]->positions();
-        visit(all.doc(), docs);
-    }
+// The documents a cursor walks with their records, as a hit list.
+HitList collect(match::Cursor &cursor) {
+    HitList out;
+    for (cursor.next(); !cursor.atEnd(); cursor.next()) out.addDocument(cursor.doc(), cursor.positions());
+    return out;
 }
 
 struct Piece {
@@ -248,23 +238,16 @@ struct Piece {
 
 // Keeps the positions p of the first piece where every piece occurs at p
 // plus its offset (relative to the first piece); the occurrence gets length.
-HitList alignPieces(std::vector<Piece> &pieces, uint16_t length) {
-    HitList out;
-    if (pieces.empty()) return out;
-    std::vector<const HitList *> lists;
-    for (const Piece &piece : pieces) lists.push_back(&piece.hits);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<std::span<const Occurrence>> &docs) {
-        for (const Occurrence &o : docs[0]) {
-            const int32_t p = o.position - pieces[0].offset;
-            bool all = true;
-            for (std::size_t k = 1; k < pieces.size() && all; ++k) {
-                const int32_t want = p + pieces[k].offset;
-                all = std::binary_search(docs[k].begin(), docs[k].end(), Occurrence{want, 0}, byPosition);
-            }
-            if (all) out.add(docno, {p, length});
-        }
-    });
-    return out;
+HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
+    if (pieces.empty()) return {};
+    std::vector<std::unique_ptr<match::ListCursor>> leaves;
+    std::vector<match::GramPiece> cursors;
+    for (const Piece &piece : pieces) {
+        leaves.push_back(std::make_unique<match::ListCursor>(piece.hits));
+        cursors.push_back({leaves.back().get(), piece.offset});
+    }
+    match::GramCursor run(std::move(cursors), length);
+    return collect(run);
 }
 
 // An other run of at least N characters: its N-character pieces, each
@@ -313,24 +296,16 @@ LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_
 
 // Occurrences at p where each run occurs where the one before it ended;
 // the length covers all runs.
-HitList chainRuns(std::vector<HitList> &runs) {
-    HitList out;
-    std::vector<const HitList *> lists;
-    for (const HitList &run : runs) lists.push_back(&run);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<std::span<const Occurrence>> &docs) {
-        for (const Occurrence &o : docs[0]) {
-            int32_t end = o.position + o.length;
-            bool all = true;
-            for (std::size_t k = 1; k < docs.size() && all; ++k) {
-                const std::span<const Occurrence> occs = docs[k];
-                const auto next = std::lower_bound(occs.begin(), occs.end(), Occurrence{end, 0}, byPosition);
-                all = next != occs.end() && next->position == end;
-                if (all) end += next->length;
-            }
-            if (all) out.add(docno, {o.position, static_cast<uint16_t>(end - o.position)});
-        }
-    });
-    return out;
+HitList chainRuns(const std::vector<HitList> &runs) {
+    if (runs.empty()) return {};
+    std::vector<std::unique_ptr<match::ListCursor>> leaves;
+    std::vector<match::Cursor *> cursors;
+    for (const HitList &list : runs) {
+        leaves.push_back(std::make_unique<match::ListCursor>(list));
+        cursors.push_back(leaves.back().get());
+    }
+    match::PhraseCursor phrase(std::move(cursors));
+    return collect(phrase);
 }
 
 // Keeps the occurrences that begin where a word-start key of the word's

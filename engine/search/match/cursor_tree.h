@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "search/match/cursor.h"
@@ -30,7 +31,9 @@ public:
     const std::vector<int32_t> &partialShares();
 
 private:
-    Cursor *operand(OperandRef ref) const { return isTermRef(ref) ? terms_[static_cast<std::size_t>(ref)] : nodes_[nodeIndexOf(ref)]; }
+    Cursor *operand(OperandRef ref) const {
+        return isTermRef(ref) ? terms_[static_cast<std::size_t>(ref)] : nodes_[nodeIndexOf(ref)];
+    }
     Cursor *nodeCursor(const Node &n, std::size_t index, UnitMarks &marks);
     template <typename C, typename... Args>
     C *add(Args &&...args) {

@@ -9,8 +9,10 @@
 
 #include "search/match/and_cursor.h"
 #include "search/match/list_cursor.h"
+#include "search/match/gram_cursor.h"
 #include "search/match/not_cursor.h"
 #include "search/match/or_cursor.h"
+#include "search/match/phrase_cursor.h"
 #include "search/match/scope_cursor.h"
 #include "search/match/unit_marks.h"
 #include "search/match/within_unit_cursor.h"
@@ -154,7 +156,9 @@ TEST(MatchCursorTest, RandomListsAgreeWithSetOperations) {
     for (int round = 0; round < 300; ++round) {
         std::uniform_int_distribution<int> operands(1, 4);
         std::vector<Model> models;
-        for (int k = operands(rng); k > 0; --k) models.push_back(randomModel(rng, 80, std::uniform_int_distribution<int>(2, 70)(rng)));
+        for (int k = operands(rng); k > 0; --k) {
+            models.push_back(randomModel(rng, 80, std::uniform_int_distribution<int>(2, 70)(rng)));
+        }
         const Op op = static_cast<Op>(round % 3);
         const bool encoded = round % 2 == 1;
         const Walk want = expected(op, models);
@@ -264,6 +268,35 @@ TEST(MatchCursorTest, WithinUnitAndTestsUnitsOfTheSeparator) {
         EXPECT_TRUE(shared.atEnd());
     }
     EXPECT_EQ(separators_read, 1);
+}
+
+// Gram pieces align at their offsets from the run's start; phrase runs
+// chain, each starting where the one before it ends. A document holding
+// every part but not in place is passed over.
+TEST(MatchCursorTest, GramPiecesAndPhraseRunsAlign) {
+    const Model first{{1, {5, 9}}, {2, {3}}, {3, {8}}, {6, {20}}};
+    const Model second{{1, {7, 20}}, {2, {4}}, {6, {22}}};
+    const Model third{{1, {9}}, {6, {24, 26}}};
+    for (const bool encoded : {false, true}) {
+        const auto list = [&](const Model &m, uint16_t length) {
+            return encoded ? encodedList(m, length) : flatList(m, length);
+        };
+        const HitList a = list(first, 2), b = list(second, 2), c = list(third, 1);
+
+        ListCursor ga(a), gb(b), gc(c);
+        GramCursor grams({{&ga, 1}, {&gb, 3}}, 4);
+        EXPECT_EQ(walk(grams), (Walk{{1, {{4, 4}}}, {6, {{19, 4}}}})) << encoded;
+        ListCursor three_a(a), three_b(b), three_c(c);
+        GramCursor three({{&three_a, 0}, {&three_b, 2}, {&three_c, 4}}, 5);
+        EXPECT_EQ(walk(three), (Walk{{1, {{5, 5}}}, {6, {{20, 5}}}})) << encoded;
+
+        ListCursor pa(a), pb(b), pc(c);
+        PhraseCursor phrase({&pa, &pb, &pc});
+        EXPECT_EQ(walk(phrase), (Walk{{1, {{5, 5}}}, {6, {{20, 5}}}})) << encoded;
+        ListCursor qa(a), qc(c);
+        PhraseCursor gap({&qa, &qc});
+        EXPECT_EQ(walk(gap), (Walk{})) << encoded;
+    }
 }
 
 // Two cursors over one encoded list decode into buffers of their own.

@@ -8,8 +8,8 @@ void ScopeCursor::moveTo(int32_t docno) {
         inner_.skipTo(wanted);
         wanted = inner_.doc();
         if (wanted == kEndOfDocuments) break;
-        at_ = static_cast<std::size_t>(std::lower_bound(scope_.begin() + static_cast<std::ptrdiff_t>(at_), scope_.end(), wanted) -
-                                       scope_.begin());
+        const auto from = scope_.begin() + static_cast<std::ptrdiff_t>(at_);
+        at_ = static_cast<std::size_t>(std::lower_bound(from, scope_.end(), wanted) - scope_.begin());
         if (at_ == scope_.size()) {
             wanted = kEndOfDocuments;
             break;

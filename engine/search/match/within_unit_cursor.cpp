@@ -31,7 +31,9 @@ void WithinUnitCursor::collectUnits(std::span<const Occurrence> marks) {
     units_.clear();
     for (std::size_t k = 0; k < operands_.size(); ++k) {
         if (operands_[k]->doc() != combined_.doc()) continue;
-        for (const Occurrence &r : operands_[k]->positions()) units_.emplace_back(UnitMarks::unitOf(marks, r.position), k);
+        for (const Occurrence &r : operands_[k]->positions()) {
+            units_.emplace_back(UnitMarks::unitOf(marks, r.position), k);
+        }
     }
     std::sort(units_.begin(), units_.end());
     units_.erase(std::unique(units_.begin(), units_.end()), units_.end());

@@ -1,26 +1,21 @@
 #include "search/restriction.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <span>
+#include <utility>
+
+#include "search/match/list_cursor.h"
+#include "search/match/restriction_cursor.h"
 
 namespace ndx {
 
 namespace {
 
-// marks: the document's marks (or field boundaries), ascending by position.
-using Accept = std::function<bool(const Occurrence &, std::span<const Occurrence> marks)>;
-
-HitList filter(const HitList &hits, const HitList &marks, const Accept &accept) {
-    HitList out;
-    for (const DocHits &d : hits) {
-        const std::span<const Occurrence> in_document = marks.find(d.docno);
-        for (const Occurrence &o : d.occs) {
-            if (accept(o, in_document)) out.add(d.docno, o);
-        }
-    }
-    return out;
+HitList filter(const HitList &hits, const HitList &marks, match::RestrictionCursor::Accept accept) {
+    match::ListCursor all(hits);
+    match::RestrictionCursor kept(all, marks, std::move(accept));
+    return match::collectHits(kept);
 }
 
 bool insideField(const Occurrence &o, std::span<const Occurrence> bounds) {

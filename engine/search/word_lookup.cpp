@@ -224,13 +224,6 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
 
 bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
 
-// The documents a cursor walks with their records, as a hit list.
-HitList collect(match::Cursor &cursor) {
-    HitList out;
-    for (cursor.next(); !cursor.atEnd(); cursor.next()) out.addDocument(cursor.doc(), cursor.positions());
-    return out;
-}
-
 struct Piece {
     HitList hits;
     int32_t offset;  // positions after the start of the run
@@ -247,7 +240,7 @@ HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
         cursors.push_back({leaves.back().get(), piece.offset});
     }
     match::GramCursor run(std::move(cursors), length);
-    return collect(run);
+    return match::collectHits(run);
 }
 
 // An other run of at least N characters: its N-character pieces, each
@@ -305,7 +298,7 @@ HitList chainRuns(const std::vector<HitList> &runs) {
         cursors.push_back(leaves.back().get());
     }
     match::PhraseCursor phrase(std::move(cursors));
-    return collect(phrase);
+    return match::collectHits(phrase);
 }
 
 // Keeps the occurrences that begin where a word-start key of the word's

@@ -63,6 +63,14 @@ protected:
     int32_t doc_ = kBeforeFirst;
 };
 
+// The documents a cursor walks from where it stands, with their records,
+// as a hit list.
+inline HitList collectHits(Cursor &cursor) {
+    HitList out;
+    for (cursor.next(); !cursor.atEnd(); cursor.next()) out.addDocument(cursor.doc(), cursor.positions());
+    return out;
+}
+
 }  // namespace ndx::match
 
 #endif  // NDX_SEARCH_MATCH_CURSOR_H

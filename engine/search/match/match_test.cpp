@@ -13,6 +13,7 @@
 #include "search/match/not_cursor.h"
 #include "search/match/or_cursor.h"
 #include "search/match/phrase_cursor.h"
+#include "search/match/restriction_cursor.h"
 #include "search/match/scope_cursor.h"
 #include "search/match/unit_marks.h"
 #include "search/match/within_unit_cursor.h"
@@ -40,6 +41,18 @@ HitList encodedList(const Model &m, uint16_t length) {
         for (const int32_t p : positions) encoder.addPosition(static_cast<uint32_t>(p));
     }
     return HitList::ofPostings(encoder.finish(), length);
+}
+
+using Flat = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
+
+// A hit list as documents and positions.
+Flat flat(const HitList &list) {
+    Flat out;
+    for (const DocHits &d : list) {
+        out.emplace_back(d.docno, std::vector<int32_t>{});
+        for (const Occurrence &o : d.occs) out.back().second.push_back(o.position);
+    }
+    return out;
 }
 
 // The walk of a cursor: per document, the positions and lengths of its
@@ -296,6 +309,25 @@ TEST(MatchCursorTest, GramPiecesAndPhraseRunsAlign) {
         ListCursor qa(a), qc(c);
         PhraseCursor gap({&qa, &qc});
         EXPECT_EQ(walk(gap), (Walk{})) << encoded;
+    }
+}
+
+// A restriction keeps the occurrences its test accepts against the
+// document's marks and passes over documents left without one; collected,
+// they form the restricted hit list.
+TEST(MatchCursorTest, RestrictionKeepsAcceptedOccurrences) {
+    const Model marks{{1, {5, 10}}, {4, {2}}};
+    const Model occurrences{{1, {2, 8, 15}}, {2, {3}}, {4, {1, 2, 7}}, {6, {4}}};
+    const HitList mark_list = flatList(marks, 0);
+    // Inside the second unit: from the first mark up to the second.
+    const auto second_unit = [](const Occurrence &o, std::span<const Occurrence> m) {
+        return UnitMarks::unitOf(m, o.position) == 1;
+    };
+    for (const bool encoded : {false, true}) {
+        const HitList list = encoded ? encodedList(occurrences, 1) : flatList(occurrences, 1);
+        ListCursor all(list);
+        RestrictionCursor kept(all, mark_list, second_unit);
+        EXPECT_EQ(flat(collectHits(kept)), (Flat{{1, {8}}, {4, {2, 7}}})) << encoded;
     }
 }
 

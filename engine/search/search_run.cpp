@@ -17,6 +17,8 @@
 #include "search/item_lookup.h"
 #include "search/mask_pattern.h"
 #include "search/match/cursor_tree.h"
+#include "search/match/list_cursor.h"
+#include "search/match/scope_cursor.h"
 #include "search/match/term_records.h"
 #include "search/operator_tree.h"
 #include "search/parser.h"
@@ -296,17 +298,17 @@ private:
         return half.deleted.contains(docno) || (items_ != nullptr && items_->deleted.contains(docno));
     }
 
-    // The documents of term k's result file that the half holds. The file
-    // is read once per search.
+    // The documents of term k's result file that the half holds, as the
+    // file's records scoped to the half's document table. The file is read
+    // once per search.
     HitList backrefInHalf(std::size_t k, OpenHalf &half) {
         if (!backrefs_.contains(k)) backrefs_[k] = readBackrefFile(backrefPath(k));
         const HitList held = wholeDocuments(half);
-        HitList out;
-        for (const DocHits &d : backrefs_[k]) {
-            const std::size_t at = held.seek(d.docno);
-            if (at < held.size() && held.docno(at) == d.docno) out.addDocument(d.docno, d.occs);
-        }
-        return out;
+        std::vector<int32_t> held_docnos(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) held_docnos[i] = held.docno(i);
+        match::ListCursor file(backrefs_[k]);
+        match::ScopeCursor in_half(file, held_docnos);
+        return match::collectHits(in_half);
     }
 
     // A name written in a query is taken from the query's own bytes: the

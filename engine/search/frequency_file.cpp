@@ -1,5 +1,6 @@
 #include "search/frequency_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,16 +27,17 @@ void FrequencyFile::write(const void *data, std::size_t size) {
     if (std::fwrite(data, size, 1, file_) != 1) failFile(kWriteError, kFrequencyWrite, kFrequencyFileName, errno);
 }
 
-void FrequencyFile::writeDocument(int32_t docno, int32_t value, const std::map<int32_t, int32_t> &counts) {
-    int32_t entries = 0;
-    for (const auto &[element, count] : counts) entries += count > 0 ? 1 : 0;
+void FrequencyFile::writeDocument(int32_t docno, int32_t value, std::span<const int32_t> counts) {
+    const auto entries =
+        static_cast<int32_t>(std::count_if(counts.begin(), counts.end(), [](int32_t c) { return c > 0; }));
     const int32_t header[5] = {docno, value > 0 ? value : 0, 0, 0, entries};
     static_assert(sizeof header == kFrequencyHeaderSize);
     write(header, sizeof header);
-    for (const auto &[element, count] : counts) {
-        if (count <= 0) continue;
+    for (std::size_t e = 0; e < counts.size(); ++e) {
+        if (counts[e] <= 0) continue;
         uint8_t entry[kFrequencyEntrySize];
-        const float occurrences = static_cast<float>(count);
+        const auto element = static_cast<int32_t>(e + 1);
+        const float occurrences = static_cast<float>(counts[e]);
         std::memcpy(entry, &element, 4);
         std::memcpy(entry + 4, &occurrences, 4);
         write(entry, sizeof entry);

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <span>
 #include <string>
 
 namespace ndx {
@@ -40,8 +40,9 @@ public:
     FrequencyFile(const FrequencyFile &) = delete;
     FrequencyFile &operator=(const FrequencyFile &) = delete;
 
-    // counts: occurrences by element number (from 1); zero counts are left out.
-    void writeDocument(int32_t docno, int32_t value, const std::map<int32_t, int32_t> &counts);
+    // counts[e]: the occurrences of element number e + 1; zero counts are
+    // left out.
+    void writeDocument(int32_t docno, int32_t value, std::span<const int32_t> counts);
 
     // Closes the file; a failing close is a write failure.
     void finish();

@@ -58,10 +58,11 @@ HitList HitList::ofPostings(std::vector<uint8_t> postings, uint16_t length) {
     return list;
 }
 
-DocHits HitList::decodeDocument(std::size_t index) {
-    visited_.clear();
-    decodeChunks(docs_[index].first, endOf(index), visited_);
-    return {docs_[index].docno, visited_};
+DocHits HitList::decodedAt(std::size_t index, std::vector<Occurrence> &buffer) const {
+    if (!encoded_) return flatAt(index);
+    buffer.clear();
+    decodeChunks(docs_[index].first, endOf(index), buffer);
+    return {docs_[index].docno, buffer};
 }
 
 HitList HitList::decodedPostings(std::span<const uint8_t> postings, uint16_t length) {

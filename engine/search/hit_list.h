@@ -15,8 +15,9 @@
 // A list made from a key's postings (ofPostings) keeps them encoded: per
 // document its number and the offset in postings_ of its first chunk; its
 // chunks end where the next document's begin. Evaluation decodes only the
-// documents it visits (visit), into one buffer reused for each; any other
-// read of occurrences first decodes the whole list into the flat form.
+// documents it visits (decodedAt), into a buffer of the reader's reused for
+// each; any other read of occurrences first decodes the whole list into the
+// flat form.
 #ifndef NDX_SEARCH_HIT_LIST_H
 #define NDX_SEARCH_HIT_LIST_H
 
@@ -101,9 +102,12 @@ public:
         decodeAll();
         return flatAt(index);
     }
-    // The document at index, decoding only its own positions when the list
-    // is still encoded: the view is then valid until the next visit.
-    DocHits visit(std::size_t index) { return encoded_ ? decodeDocument(index) : flatAt(index); }
+    // The document at index, decoding only its own positions into buffer
+    // when the list is still encoded: the view is then valid until buffer
+    // changes. Readers with buffers of their own may walk one list together.
+    DocHits decodedAt(std::size_t index, std::vector<Occurrence> &buffer) const;
+    // The same into the list's own buffer: valid until the next visit.
+    DocHits visit(std::size_t index) { return decodedAt(index, visited_); }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, docs_.size()}; }
 
@@ -143,7 +147,6 @@ private:
         const std::size_t first = docs_[index].first;
         return {docs_[index].docno, {occs_.data() + first, endOf(index) - first}};
     }
-    DocHits decodeDocument(std::size_t index);
     // Where the document's occurrences (or, encoded, its chunks) end.
     std::size_t endOf(std::size_t index) const {
         if (index + 1 < docs_.size()) return docs_[index + 1].first;

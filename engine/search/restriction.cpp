@@ -1,36 +1,26 @@
 #include "search/restriction.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
+#include <span>
+#include <utility>
+
+#include "search/match/list_cursor.h"
+#include "search/match/restriction_cursor.h"
 
 namespace ndx {
 
 namespace {
 
-using Accept = std::function<bool(const Occurrence &, const std::vector<int32_t> &)>;
-
-// The positions a document has in a per-document list (empty when absent).
-std::vector<int32_t> positionsOf(const HitList &list, int32_t docno) {
-    std::vector<int32_t> out;
-    for (const Occurrence &o : list.find(docno)) out.push_back(o.position);
-    return out;
+HitList filter(const HitList &hits, const HitList &marks, match::RestrictionCursor::Accept accept) {
+    match::ListCursor all(hits);
+    match::RestrictionCursor kept(all, marks, std::move(accept));
+    return match::collectHits(kept);
 }
 
-HitList filter(const HitList &hits, const HitList &marks, const Accept &accept) {
-    HitList out;
-    for (const DocHits &d : hits) {
-        const std::vector<int32_t> positions = positionsOf(marks, d.docno);
-        for (const Occurrence &o : d.occs) {
-            if (accept(o, positions)) out.add(d.docno, o);
-        }
-    }
-    return out;
-}
-
-bool insideField(const Occurrence &o, const std::vector<int32_t> &bounds) {
+bool insideField(const Occurrence &o, std::span<const Occurrence> bounds) {
     for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
-        if (o.position >= bounds[i] && o.position + o.length <= bounds[i + 1]) return true;
+        if (o.position >= bounds[i].position && o.position + o.length <= bounds[i + 1].position) return true;
     }
     return false;
 }
@@ -43,10 +33,11 @@ bool unitAccepted(const TermInfo &t, int64_t unit) {
     return false;
 }
 
-bool insideUnit(const TermInfo &t, const Occurrence &o, const std::vector<int32_t> &marks) {
-    const auto next = std::upper_bound(marks.begin(), marks.end(), o.position);
+bool insideUnit(const TermInfo &t, const Occurrence &o, std::span<const Occurrence> marks) {
+    const auto next = std::upper_bound(marks.begin(), marks.end(), o.position,
+                                       [](int32_t p, const Occurrence &m) { return p < m.position; });
     const int64_t unit = 1 + (next - marks.begin());
-    const int64_t unit_end = next == marks.end() ? std::numeric_limits<int64_t>::max() : *next;
+    const int64_t unit_end = next == marks.end() ? std::numeric_limits<int64_t>::max() : next->position;
     return unitAccepted(t, unit) && static_cast<int64_t>(o.position) + o.length <= unit_end;
 }
 
@@ -59,7 +50,7 @@ HitList restrictHits(HitList hits, const TermInfo &term, OpenHalf &half) {
     if (term.rangenum != 0) {
         hits =
             filter(hits, separatorMarks(half, term.range_dlmno),
-                   [&](const Occurrence &o, const std::vector<int32_t> &marks) { return insideUnit(term, o, marks); });
+                   [&](const Occurrence &o, std::span<const Occurrence> marks) { return insideUnit(term, o, marks); });
     }
     return hits;
 }

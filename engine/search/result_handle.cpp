@@ -115,10 +115,6 @@ ResultHandle::~ResultHandle() {
     if (!work_path.empty()) SegStream::remove(work_path);
 }
 
-bool ResultHandle::containsDocument(int32_t docno) const {
-    return std::binary_search(sorted_docnos.begin(), sorted_docnos.end(), docno);
-}
-
 ResultHandleBuilder::ResultHandleBuilder(const char *outdir, int32_t res_handle_memory) {
     if (outdir == nullptr) return;
     outdir_ = outdir;

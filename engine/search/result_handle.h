@@ -60,7 +60,6 @@ struct ResultHandle {
 
     int32_t inMemory() const { return static_cast<int32_t>(records.size()); }
     bool oneRecordPerDocument() const { return max_doc_records <= 1; }
-    bool containsDocument(int32_t docno) const;
 };
 
 // Collects a type-2 result while the search delivers it.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -17,6 +16,10 @@
 #include "search/fuzzy_match.h"
 #include "search/item_lookup.h"
 #include "search/mask_pattern.h"
+#include "search/match/cursor_tree.h"
+#include "search/match/list_cursor.h"
+#include "search/match/scope_cursor.h"
+#include "search/match/term_records.h"
 #include "search/operator_tree.h"
 #include "search/parser.h"
 #include "search/rank_selection.h"
@@ -36,7 +39,6 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 63;
 constexpr std::size_t kMaxDirLength = 127;
-constexpr int32_t kNoDocument = 2147483647;
 constexpr int32_t kWordNormalizeError = 101;
 constexpr std::size_t kMaxFrequencyPath = 223;
 
@@ -121,138 +123,6 @@ void refuseUnsupported(const Tree &tree, int codepage) {
     }
 }
 
-// Evaluates the operator tree for one document of one half. Mode F (only
-// under ranking) makes an AND present when any operand is, and a
-// within-unit AND present when any of its operands' records was seen.
-// A result is a view: of a term's occurrences in its hit list, or of the
-// buffer its node owns. Buffers keep their room from document to document,
-// and a node that passes one operand on unchanged passes its view.
-class DocumentEvaluator {
-public:
-    using Records = std::span<const Occurrence>;
-    using Part = std::optional<Records>;
-
-    DocumentEvaluator(const Tree &tree, OpenHalf &half, const std::vector<const DocHits *> &at)
-        : tree_(tree), half_(half), at_(at), unit_operands_(tree.nodes.size(), 0), parts_(tree.nodes.size()),
-          buffers_(tree.nodes.size()) {}
-
-    // The records of the document (valid until the next call), in no
-    // particular order; nothing when the tree does not match it.
-    Part root(int32_t docno) {
-        docno_ = docno;
-        std::fill(unit_operands_.begin(), unit_operands_.end(), 0);
-        return operand(-static_cast<OperandRef>(tree_.nodes.size()));
-    }
-
-    // Per node of the last document: the operands present in the best unit
-    // of a within-unit AND that none held all of, else 0.
-    const std::vector<int32_t> &unitOperands() const { return unit_operands_; }
-
-private:
-    Part operand(OperandRef ref) {
-        if (isTermRef(ref)) {
-            const DocHits *d = at_[static_cast<std::size_t>(ref)];
-            if (d == nullptr) return std::nullopt;
-            return d->occs;
-        }
-        return node(nodeIndexOf(ref));
-    }
-
-    static bool anyPresent(std::span<const Part> parts) {
-        return std::any_of(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); });
-    }
-    static bool anyMissing(std::span<const Part> parts) {
-        return std::any_of(parts.begin(), parts.end(), [](const Part &p) { return !p; });
-    }
-
-    // The records of every present part; a single present part as it is.
-    Part joined(std::size_t index) {
-        const std::vector<Part> &parts = parts_[index];
-        if (!anyPresent(parts)) return std::nullopt;
-        if (std::count_if(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); }) == 1) {
-            return *std::find_if(parts.begin(), parts.end(), [](const Part &p) { return p.has_value(); });
-        }
-        std::vector<Occurrence> &out = buffers_[index];
-        out.clear();
-        for (const Part &p : parts) {
-            if (p) out.insert(out.end(), p->begin(), p->end());
-        }
-        return Records(out);
-    }
-
-    Part node(std::size_t index) {
-        const Node &n = tree_.nodes[index];
-        std::vector<Part> &parts = parts_[index];
-        parts.clear();
-        for (const OperandRef r : n.operands) parts.push_back(operand(r));
-        const bool any_counts = n.mode == 'F';
-        switch (n.op) {
-            case op_code::kOr:
-                return joined(index);
-            case op_code::kNot:
-                if (!parts[0] || anyPresent(std::span<const Part>(parts).subspan(1))) return std::nullopt;
-                return parts[0];
-            case op_code::kWithin:
-                return withinUnit(index, n);
-            default:
-                if (!any_counts && anyMissing(parts)) return std::nullopt;
-                return joined(index);
-        }
-    }
-
-    // Units of separator n: unit 1 before its first mark, each mark opening
-    // the next. Mode S keeps the records of units holding every operand;
-    // mode F keeps every record and notes the best unit's share.
-    Part withinUnit(std::size_t index, const Node &n) {
-        const std::vector<Part> &parts = parts_[index];
-        const bool any_counts = n.mode == 'F';
-        if (!any_counts && anyMissing(parts)) return std::nullopt;
-        const std::span<const Occurrence> marks = marksOf(n.dlmno);
-        const auto unitOf = [&](int32_t pos) {
-            return std::upper_bound(marks.begin(), marks.end(), pos,
-                                    [](int32_t p, const Occurrence &m) { return p < m.position; }) -
-                   marks.begin();
-        };
-        std::map<std::ptrdiff_t, std::set<std::size_t>> present;  // unit -> operands in it
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            if (!parts[k]) continue;
-            for (const Occurrence &r : *parts[k]) present[unitOf(r.position)].insert(k);
-        }
-        const auto all = static_cast<int32_t>(parts.size());
-        if (any_counts) {
-            int32_t best = 0;
-            for (const auto &[unit, operands] : present) best = std::max(best, static_cast<int32_t>(operands.size()));
-            unit_operands_[index] = best == all ? 0 : best;
-            return joined(index);
-        }
-        std::vector<Occurrence> &out = buffers_[index];
-        out.clear();
-        for (const Part &p : parts) {
-            for (const Occurrence &r : *p) {
-                if (static_cast<int32_t>(present[unitOf(r.position)].size()) == all) out.push_back(r);
-            }
-        }
-        if (out.empty()) return std::nullopt;
-        return Records(out);
-    }
-
-    // The marks of separator number in the document, read once per half.
-    std::span<const Occurrence> marksOf(int16_t number) {
-        auto [it, fresh] = marks_.try_emplace(number);
-        if (fresh) it->second = separatorMarks(half_, number);
-        return it->second.find(docno_);
-    }
-
-    const Tree &tree_;
-    OpenHalf &half_;
-    const std::vector<const DocHits *> &at_;
-    int32_t docno_ = 0;
-    std::map<int16_t, HitList> marks_;
-    std::vector<int32_t> unit_operands_;
-    std::vector<std::vector<Part>> parts_;            // per node: its operands' results
-    std::vector<std::vector<Occurrence>> buffers_;  // per node: the records it made
-};
-
 // The records in order: ascending by position then length; equal records
 // once; a record of length 0 gives way to the record after it when that
 // has a length or stands at the same place. Records already so (positions
@@ -312,7 +182,8 @@ public:
     Search(const NDXSearchCond &cond, const Tree &tree, NDXResult &resp, ResultWriter &writer, SearchNotes &notes,
            const RankSettings *rank, FrequencyFile *frequencies)
         : cond_(cond), tree_(tree), resp_(resp), writer_(writer), notes_(notes), frequencies_(frequencies),
-          word_docs_(tree.terms.size(), 0) {
+          word_docs_(tree.terms.size(), 0), element_counts_(elementCount(tree, cond), 0),
+          hit_totals_(element_counts_.size(), 0) {
         if (rank != nullptr) rank_.emplace(*rank, tree);
     }
 
@@ -388,10 +259,7 @@ public:
         if (frequencies_ == nullptr) return;
         // hit_count is the caller's output field of its word array.
         auto *words = const_cast<NDXStructWord *>(cond_.struct_word);
-        for (int32_t e = 0; e < cond_.struct_num; ++e) {
-            const auto total = hit_totals_.find(e + 1);
-            words[e].hit_count = total != hit_totals_.end() ? total->second : 0;
-        }
+        for (int32_t e = 0; e < cond_.struct_num; ++e) words[e].hit_count = hit_totals_[static_cast<std::size_t>(e)];
     }
 
 private:
@@ -430,17 +298,17 @@ private:
         return half.deleted.contains(docno) || (items_ != nullptr && items_->deleted.contains(docno));
     }
 
-    // The documents of term k's result file that the half holds. The file
-    // is read once per search.
+    // The documents of term k's result file that the half holds, as the
+    // file's records scoped to the half's document table. The file is read
+    // once per search.
     HitList backrefInHalf(std::size_t k, OpenHalf &half) {
         if (!backrefs_.contains(k)) backrefs_[k] = readBackrefFile(backrefPath(k));
         const HitList held = wholeDocuments(half);
-        HitList out;
-        for (const DocHits &d : backrefs_[k]) {
-            const std::size_t at = held.seek(d.docno);
-            if (at < held.size() && held.docno(at) == d.docno) out.addDocument(d.docno, d.occs);
-        }
-        return out;
+        std::vector<int32_t> held_docnos(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) held_docnos[i] = held.docno(i);
+        match::ListCursor file(backrefs_[k]);
+        match::ScopeCursor in_half(file, held_docnos);
+        return match::collectHits(in_half);
     }
 
     // A name written in a query is taken from the query's own bytes: the
@@ -456,65 +324,39 @@ private:
         return std::string(reinterpret_cast<const char *>(t.wordp), static_cast<std::size_t>(t.word_len));
     }
 
-    // A term's occurrences are decoded only in the documents evaluated.
-    bool evaluate(OpenHalf &half, std::vector<HitList> &hits) {
-        std::vector<std::size_t> cursor(hits.size(), 0);
-        std::vector<DocHits> current(hits.size());
-        std::vector<const DocHits *> at(hits.size(), nullptr);
-        DocumentEvaluator evaluator(tree_, half, at);
-        std::vector<int32_t> next(hits.size(), kNoDocument);
-        const OperandRef root = -static_cast<OperandRef>(tree_.nodes.size());
+    // Walks the root cursor of the half's operator tree: each document it
+    // stands on matches, unless deleted or left without records.
+    bool evaluate(OpenHalf &half, const std::vector<HitList> &hits) {
+        match::UnitMarks marks([&half](int16_t number) { return separatorMarks(half, number); });
+        match::CursorTree cursors(tree_, hits, marks);
+        if (cond_.scope != nullptr) cursors.restrictTo(scopeDocuments());
+        std::optional<match::TermRecords> terms;
+        if (rank_ || frequencies_ != nullptr) terms.emplace(hits);
+        match::Cursor &root = cursors.root();
         int32_t wanted = 0;
         for (;;) {
-            for (std::size_t k = 0; k < hits.size(); ++k) {
-                cursor[k] = hits[k].seek(wanted, cursor[k]);
-                next[k] = cursor[k] < hits[k].size() ? hits[k].docno(cursor[k]) : kNoDocument;
-            }
-            const int32_t docno = earliest(root, next);
-            if (docno == kNoDocument) return true;
-            if (docno > wanted) {
-                // No document before docno can match: move every cursor there.
-                wanted = docno;
-                continue;
-            }
+            root.skipTo(wanted);
+            const int32_t docno = root.doc();
+            if (docno == match::kEndOfDocuments) return true;
             wanted = docno + 1;
-            if (!inScope(docno) || deleted(half, docno)) continue;
-            for (std::size_t k = 0; k < hits.size(); ++k) {
-                const bool on = cursor[k] < hits[k].size() && hits[k].docno(cursor[k]) == docno;
-                if (on) current[k] = hits[k].visit(cursor[k]);
-                at[k] = on ? &current[k] : nullptr;
-            }
-            const DocumentEvaluator::Part recs = evaluator.root(docno);
-            if (!recs || recs->empty()) continue;
+            if (deleted(half, docno)) continue;
+            const std::span<const Occurrence> recs = root.positions();
+            if (recs.empty()) continue;
             if (limitReached()) {
                 notes_.retrieve_status |= NDX_RETRIEVE_CUT_SHORT;
                 return false;
             }
             if (!passSkip(docno, wanted)) continue;
-            accept(docno, tidy(*recs, tidy_), at, evaluator.unitOperands());
+            accept(docno, tidy(recs, tidy_), terms ? &*terms : nullptr, cursors);
         }
     }
 
-    // The first document, given each term's next one, where the operand
-    // can be present: an AND (or within-unit AND) not in mode F needs all
-    // its operands, a NOT its first one, anything else any operand.
-    int32_t earliest(OperandRef ref, const std::vector<int32_t> &next) const {
-        if (isTermRef(ref)) return next[static_cast<std::size_t>(ref)];
-        const Node &n = tree_.nodes[nodeIndexOf(ref)];
-        if (n.op == op_code::kNot) return earliest(n.operands[0], next);
-        const bool needs_all = (n.op == op_code::kAnd || n.op == op_code::kWithin) && n.mode != 'F';
-        int32_t bound = needs_all ? 0 : kNoDocument;
-        for (const OperandRef r : n.operands) {
-            const int32_t e = earliest(r, next);
-            bound = needs_all ? std::max(bound, e) : std::min(bound, e);
-        }
-        return bound;
-    }
-
-    bool inScope(int32_t docno) const {
-        if (cond_.scope == nullptr) return true;
+    // The documents of the scope's result, ascending; none when it has no
+    // handle.
+    std::span<const int32_t> scopeDocuments() const {
         const auto *scope = static_cast<const ResultHandle *>(cond_.scope->res_handle);
-        return scope != nullptr && scope->containsDocument(docno);
+        if (scope == nullptr) return {};
+        return scope->sorted_docnos;
     }
 
     bool limitReached() const {
@@ -557,45 +399,55 @@ private:
     }
 
     // A matching document: delivered at once, or offered to the ranking.
-    void accept(int32_t docno, std::span<const Occurrence> recs, const std::vector<const DocHits *> &at,
-                const std::vector<int32_t> &unit_operands) {
+    // terms: present under ranking or with a frequency file.
+    void accept(int32_t docno, std::span<const Occurrence> recs, match::TermRecords *terms,
+                match::CursorTree &cursors) {
         ++found_docs_;
         found_occs_ += static_cast<int32_t>(resp_.res_dataform == 2 ? 1 : recs.size());
         if (rank_) {
-            offer(docno, recs, at, unit_operands);
+            offer(docno, recs, *terms, cursors);
             return;
         }
         occurrences(docno, recs, records_);
         writer_.add(records_);
-        if (frequencies_ != nullptr) writeFrequencies(docno, at);
+        if (frequencies_ != nullptr) writeFrequencies(docno, terms->at(docno));
     }
 
-    void offer(int32_t docno, std::span<const Occurrence> recs, const std::vector<const DocHits *> &at,
-               const std::vector<int32_t> &unit_operands) {
+    void offer(int32_t docno, std::span<const Occurrence> recs, match::TermRecords &terms,
+               match::CursorTree &cursors) {
         const int32_t priority = priorityOf(rank_->settings, docno);
         if (rank_->selection.excludes(priority)) return;
-        std::vector<TermPresence> presence(at.size());
+        const std::vector<const DocHits *> &at = terms.at(docno);
+        presence_.assign(at.size(), TermPresence{});
         for (std::size_t k = 0; k < at.size(); ++k) {
             if (at[k] == nullptr) continue;
-            for (const Occurrence &o : at[k]->occs) presence[k].quality_sum += o.quality;
-            presence[k].has_length = std::any_of(at[k]->occs.begin(), at[k]->occs.end(),
-                                                 [](const Occurrence &o) { return o.length > 0; });
+            for (const Occurrence &o : at[k]->occs) presence_[k].quality_sum += o.quality;
+            presence_[k].has_length = std::any_of(at[k]->occs.begin(), at[k]->occs.end(),
+                                                  [](const Occurrence &o) { return o.length > 0; });
         }
         const int32_t last_end = recs.back().position + recs.back().length;
-        const float score = rank_->scorer.score(presence, last_end, unit_operands);
+        const float score = rank_->scorer.score(presence_, last_end, cursors.partialShares());
         std::vector<NDXOcc> records;
         occurrences(docno, recs, records);
         rank_->selection.offer({docno, priority, score, std::move(records)});
     }
 
     void writeFrequencies(int32_t docno, const std::vector<const DocHits *> &at) {
-        std::map<int32_t, int32_t> counts;
+        std::fill(element_counts_.begin(), element_counts_.end(), 0);
         for (std::size_t k = 0; k < at.size(); ++k) {
             if (at[k] == nullptr || tree_.elements[k] < 0) continue;
-            counts[tree_.elements[k] + 1] += static_cast<int32_t>(at[k]->occs.size());
+            element_counts_[static_cast<std::size_t>(tree_.elements[k])] += static_cast<int32_t>(at[k]->occs.size());
         }
-        frequencies_->writeDocument(docno, values_->of(docno), counts);
-        for (const auto &[element, count] : counts) hit_totals_[element] += count;
+        frequencies_->writeDocument(docno, values_->of(docno), element_counts_);
+        for (std::size_t e = 0; e < element_counts_.size(); ++e) hit_totals_[e] += element_counts_[e];
+    }
+
+    // Room for every element a term names and every element of the
+    // condition's word array.
+    static std::size_t elementCount(const Tree &tree, const NDXSearchCond &cond) {
+        int32_t count = std::max(cond.struct_num, 0);
+        for (const int32_t e : tree.elements) count = std::max(count, e + 1);
+        return static_cast<std::size_t>(count);
     }
 
     static constexpr int32_t kCodePageError = 108;
@@ -611,13 +463,15 @@ private:
     std::optional<DocumentValues> values_;
     std::vector<int32_t> word_docs_;
     std::map<std::size_t, HitList> backrefs_;
-    std::map<int32_t, int32_t> hit_totals_;  // by element number
+    std::vector<int32_t> element_counts_;  // the current document's occurrences by element (from 0)
+    std::vector<int32_t> hit_totals_;      // and those of the documents delivered
     int32_t found_docs_ = 0;
     int32_t found_occs_ = 0;
     const OpenHalf *items_ = nullptr;
     uint8_t unit_kind_ = 0;          // the separating rule of the half searched
     std::vector<Occurrence> tidy_;   // the current document's records put in order
     std::vector<NDXOcc> records_;    // and as result records
+    std::vector<TermPresence> presence_;  // per term in the current document, under ranking
 };
 
 // The ranking settings of the call, checked; none without a ranking record.

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "build/stop_words.h"
 #include "frame/status.h"
 #include "search/hangul_forms.h"
+#include "search/match/gram_cursor.h"
+#include "search/match/list_cursor.h"
+#include "search/match/phrase_cursor.h"
 #include "search/search_run_errcodes.h"
 #include "search/stemming.h"
 #include "text/code_page.h"
@@ -220,27 +224,6 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
 
 bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
 
-// Calls visit(docno, docs) for every document that each list holds, docs[k]
-// being its occurrences in list k. Only those documents are decoded.
-template <class Visit>
-void forCommonDocuments(const std::vector<HitList *> &lists, Visit visit) {
-    std::vector<std::size_t> at(lists.size(), 0);
-    std::vector<DocHits> docs(lists.size());
-    HitList &first = *lists[0];
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        const int32_t docno = first.docno(i);
-        bool all = true;
-        for (std::size_t k = 1; k < lists.size() && all; ++k) {
-            at[k] = lists[k]->seek(docno, at[k]);
-            all = at[k] < lists[k]->size() && lists[k]->docno(at[k]) == docno;
-        }
-        if (!all) continue;
-        docs[0] = first.visit(i);
-        for (std::size_t k = 1; k < lists.size(); ++k) docs[k] = lists[k]->visit(at[k]);
-        visit(docno, docs);
-    }
-}
-
 struct Piece {
     HitList hits;
     int32_t offset;  // positions after the start of the run
@@ -248,23 +231,16 @@ struct Piece {
 
 // Keeps the positions p of the first piece where every piece occurs at p
 // plus its offset (relative to the first piece); the occurrence gets length.
-HitList alignPieces(std::vector<Piece> &pieces, uint16_t length) {
-    HitList out;
-    if (pieces.empty()) return out;
-    std::vector<HitList *> lists;
-    for (Piece &piece : pieces) lists.push_back(&piece.hits);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
-        for (const Occurrence &o : docs[0].occs) {
-            const int32_t p = o.position - pieces[0].offset;
-            bool all = true;
-            for (std::size_t k = 1; k < pieces.size() && all; ++k) {
-                const int32_t want = p + pieces[k].offset;
-                all = std::binary_search(docs[k].occs.begin(), docs[k].occs.end(), Occurrence{want, 0}, byPosition);
-            }
-            if (all) out.add(docno, {p, length});
-        }
-    });
-    return out;
+HitList alignPieces(const std::vector<Piece> &pieces, uint16_t length) {
+    if (pieces.empty()) return {};
+    std::vector<std::unique_ptr<match::ListCursor>> leaves;
+    std::vector<match::GramPiece> cursors;
+    for (const Piece &piece : pieces) {
+        leaves.push_back(std::make_unique<match::ListCursor>(piece.hits));
+        cursors.push_back({leaves.back().get(), piece.offset});
+    }
+    match::GramCursor run(std::move(cursors), length);
+    return match::collectHits(run);
 }
 
 // An other run of at least N characters: its N-character pieces, each
@@ -313,24 +289,16 @@ LookupOutcome lookupRun(HalfKeys &keys, std::span<const uint8_t> run, std::size_
 
 // Occurrences at p where each run occurs where the one before it ended;
 // the length covers all runs.
-HitList chainRuns(std::vector<HitList> &runs) {
-    HitList out;
-    std::vector<HitList *> lists;
-    for (HitList &run : runs) lists.push_back(&run);
-    forCommonDocuments(lists, [&](int32_t docno, const std::vector<DocHits> &docs) {
-        for (const Occurrence &o : docs[0].occs) {
-            int32_t end = o.position + o.length;
-            bool all = true;
-            for (std::size_t k = 1; k < docs.size() && all; ++k) {
-                const std::span<const Occurrence> occs = docs[k].occs;
-                const auto next = std::lower_bound(occs.begin(), occs.end(), Occurrence{end, 0}, byPosition);
-                all = next != occs.end() && next->position == end;
-                if (all) end += next->length;
-            }
-            if (all) out.add(docno, {o.position, static_cast<uint16_t>(end - o.position)});
-        }
-    });
-    return out;
+HitList chainRuns(const std::vector<HitList> &runs) {
+    if (runs.empty()) return {};
+    std::vector<std::unique_ptr<match::ListCursor>> leaves;
+    std::vector<match::Cursor *> cursors;
+    for (const HitList &list : runs) {
+        leaves.push_back(std::make_unique<match::ListCursor>(list));
+        cursors.push_back(leaves.back().get());
+    }
+    match::PhraseCursor phrase(std::move(cursors));
+    return match::collectHits(phrase);
 }
 
 // Keeps the occurrences that begin where a word-start key of the word's
@@ -368,9 +336,10 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
 
 // Whether the positions of every document ascend strictly: unite leaves
 // such a list as it is. A list still encoded stays so.
-bool isTidy(HitList &list) {
+bool isTidy(const HitList &list) {
+    std::vector<Occurrence> buffer;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!positionsAscendStrictly(list.visit(i).occs)) return false;
+        if (!positionsAscendStrictly(list.decodedAt(i, buffer).occs)) return false;
     }
     return true;
 }

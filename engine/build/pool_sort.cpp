@@ -192,18 +192,19 @@ void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order
     order.swap(sorted);
 }
 
-// The key bytes of a head record: six for grams and fields; for words the
-// head's six and then the bytes each continuation record holds.
-std::vector<uint8_t> storedKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group) {
+// The key bytes of a head record into key: none for separators, six for
+// grams and fields; for words the head's six and then the bytes each
+// continuation record holds.
+void storeKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group, std::vector<uint8_t> &key) {
     const PoolRecord &r = records[head];
-    if (group == KeyGroup::kSeparator) return {};
-    std::vector<uint8_t> key(r.headKey(), r.headKey() + kPoolHeadKeyBytes);
-    if (group != KeyGroup::kWord) return key;
+    key.clear();
+    if (group == KeyGroup::kSeparator) return;
+    key.insert(key.end(), r.headKey(), r.headKey() + kPoolHeadKeyBytes);
+    if (group != KeyGroup::kWord) return;
     for (uint32_t c = 1; c < r.kindOrCount(); ++c) {
         const PoolRecord &cont = records[head + c];
         key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + cont.continuationLength());
     }
-    return key;
 }
 
 bool sameKey(std::span<const PoolRecord> records, uint32_t a, uint32_t b, KeyGroup group) {
@@ -237,16 +238,17 @@ void checkPostingOrder(std::span<const PoolRecord> records, std::span<const uint
 
 void visitGroup(std::span<const PoolRecord> records, std::span<const uint32_t> order, KeyGroup group,
                 const std::function<void(const PoolKey &)> &visit) {
+    PoolKey key{group, 0, {}, 1, {}};  // one key object, its byte buffer kept from key to key
     std::size_t begin = 0;
     while (begin < order.size()) {
         std::size_t end = begin + 1;
         while (end < order.size() && sameKey(records, order[begin], order[end], group)) ++end;
         const PoolRecord &head = records[order[begin]];
-        PoolKey key{group, head.kindOrCount(), storedKey(records, order[begin], group), 1, order.subspan(begin, end - begin)};
-        if (group == KeyGroup::kWord) {
-            key.kind = kKindKey;
-            key.record_count = head.kindOrCount();
-        }
+        const bool word = group == KeyGroup::kWord;
+        key.kind = word ? kKindKey : head.kindOrCount();
+        key.record_count = word ? head.kindOrCount() : 1;
+        storeKey(records, order[begin], group, key.key);
+        key.postings = order.subspan(begin, end - begin);
         checkPostingOrder(records, key.postings);
         visit(key);
         begin = end;

@@ -30,10 +30,9 @@ int32_t registerGrams(PartBuild &part, std::span<const uint8_t> run, bool prefix
     return pos;
 }
 
-std::vector<uint8_t> wordKey(const PartBuild &part, std::span<const uint8_t> run) {
-    std::vector<uint8_t> word(run.begin(), run.end());
-    if ((part.attributes().disable & kDisableFoldCase) != 0) foldWordCase(word, part.attributes().char_width);
-    return word;
+void makeWordKey(const PartBuild &part, std::span<const uint8_t> run, std::vector<uint8_t> &key) {
+    key.assign(run.begin(), run.end());
+    if ((part.attributes().disable & kDisableFoldCase) != 0) foldWordCase(key, part.attributes().char_width);
 }
 
 }  // namespace ndx

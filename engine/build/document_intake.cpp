@@ -155,11 +155,11 @@ private:
 
     void registerWord(const Run &run) {
         const int32_t n = static_cast<int32_t>(run.chars(width_));
-        const std::vector<uint8_t> word = wordKey(part_, bytesOf(run));
-        if (isStopWord(word)) {
-            if (part_.registeredStopWords().insert(word).second) add(kKindStopWord, word, n, 0, 1);
+        makeWordKey(part_, bytesOf(run), word_);
+        if (isStopWord(word_)) {
+            if (part_.registeredStopWords().insert(word_).second) add(kKindStopWord, word_, n, 0, 1);
         } else {
-            add(kKindKey, word, n, docno_, pos_);
+            add(kKindKey, word_, n, docno_, pos_);
         }
         pos_ += n;
     }
@@ -254,6 +254,7 @@ private:
     const Punctuation &punctuation_;
     std::size_t next_delimiter_ = 0;
     std::size_t next_field_ = 0;
+    std::vector<uint8_t> word_;  // the key of the current word run
 };
 
 }  // namespace

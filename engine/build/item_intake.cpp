@@ -80,6 +80,7 @@ std::vector<uint8_t> wrappedText(const NDXItem &item, int codepage, int width) {
 int32_t registerCharacterItem(PartBuild &part, const std::vector<uint8_t> &text, int32_t docno, int32_t pos) {
     const auto width = static_cast<std::size_t>(part.attributes().char_width);
     std::size_t begin = 0;
+    std::vector<uint8_t> key;
     while (begin < text.size()) {
         const bool word = isWordChar(text.data() + begin, width, WordRule::kLettersOnly);
         std::size_t end = begin + width;
@@ -87,7 +88,8 @@ int32_t registerCharacterItem(PartBuild &part, const std::vector<uint8_t> &text,
         const std::span<const uint8_t> run = std::span<const uint8_t>(text).subspan(begin, end - begin);
         if (word) {
             const auto chars = static_cast<int32_t>(run.size() / width);
-            part.add(kKindKey, wordKey(part, run), chars, docno, pos);
+            makeWordKey(part, run, key);
+            part.add(kKindKey, key, chars, docno, pos);
             pos += chars;
         } else {
             pos = registerGrams(part, run, begin > 0, docno, pos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "frame/status.h"
 
@@ -59,102 +60,151 @@ void sortOnHeadKey(std::span<const PoolRecord> records, std::vector<uint32_t> &o
     }
 }
 
-// Byte j of a word key: six head bytes, then 22 per continuation record,
-// zero past the key's end.
-uint8_t wordKeyByte(std::span<const PoolRecord> records, uint32_t head, int j) {
-    if (j < kPoolHeadKeyBytes) return records[head].headKey()[j];
-    const int cont = 1 + (j - kPoolHeadKeyBytes) / kPoolContinuationKeyBytes;
-    if (cont >= records[head].kindOrCount()) return 0;
-    return records[head + static_cast<uint32_t>(cont)].continuationKey()[(j - kPoolHeadKeyBytes) % kPoolContinuationKeyBytes];
-}
-
-// Word keys are sorted most significant byte first: a stable counting sort
-// of the words on key byte j, then the same within each bucket on byte
-// j + 1, and so on. A bucket ends when it holds one word, or when no word
-// in it has key bytes left (the rest of every key is zero padding, so they
-// are equal); equal keys are then ordered by record count. This is the
-// order of a stable sort on the keys zero-padded to the longest and then on
-// the record count, but a byte is read only while it can still tell words
-// apart, so one long word does not make every word as long as it.
-class WordSort {
+// Word keys are sorted as distinct keys, not as occurrences. Every distinct
+// word key gets a number on its first occurrence (a hash table over the key
+// bytes), the distinct keys are sorted once by comparison, and then the
+// occurrences are placed by a stable counting sort on their key's rank, so
+// that the occurrences of a key keep their registration order.
+//
+// Two occurrences are the same key here when they have the same record count
+// and the same bytes in the key areas of their records (head bytes 1-6,
+// continuation bytes 2-23, zero-padded). Keys are ordered by those bytes
+// zero-padded to the longest key, then by record count. This is the order of
+// a stable sort of the occurrences on their zero-padded stored keys and then
+// on the record count.
+class WordKeys {
 public:
-    WordSort(std::span<const PoolRecord> records, std::vector<uint32_t> &order)
-        : records_(records), order_(order), scratch_(order.size()) {}
+    explicit WordKeys(std::span<const PoolRecord> records) : records_(records) {}
 
-    // The ranges still to sort wait on a stack of their own, so that keys
-    // sharing long prefixes do not nest calls.
-    void run() {
-        std::vector<Range> pending{{0, order_.size(), 0}};
-        while (!pending.empty()) {
-            const Range r = pending.back();
-            pending.pop_back();
-            sortRange(r, pending);
+    // The number of the key whose head record is head.
+    uint32_t intern(uint32_t head) {
+        if (2 * (heads_.size() + 1) > slots_.size()) grow();
+        const uint64_t h = hashOf(head);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = static_cast<std::size_t>(h) & mask;; s = (s + 1) & mask) {
+            const uint32_t slot = slots_[s];
+            if (slot == 0) {
+                heads_.push_back(head);
+                hashes_.push_back(h);
+                slots_[s] = static_cast<uint32_t>(heads_.size());
+                return static_cast<uint32_t>(heads_.size() - 1);
+            }
+            if (hashes_[slot - 1] == h && sameWordKey(heads_[slot - 1], head)) return slot - 1;
         }
     }
+
+    // The rank of every key number in key order.
+    std::vector<uint32_t> ranks() const {
+        std::vector<uint32_t> by_order(heads_.size());
+        for (uint32_t id = 0; id < by_order.size(); ++id) by_order[id] = id;
+        std::sort(by_order.begin(), by_order.end(),
+                  [&](uint32_t a, uint32_t b) { return compareWordKeys(heads_[a], heads_[b]) < 0; });
+        std::vector<uint32_t> rank(heads_.size());
+        for (uint32_t r = 0; r < by_order.size(); ++r) rank[by_order[r]] = r;
+        return rank;
+    }
+
+    std::size_t size() const { return heads_.size(); }
 
 private:
-    struct Range {
-        std::size_t begin;
-        std::size_t end;
-        int j;  // the key byte that orders the range next
-    };
-
-    std::size_t keyLength(uint32_t head) const {
-        return static_cast<std::size_t>(kPoolHeadKeyBytes + (records_[head].kindOrCount() - 1) * kPoolContinuationKeyBytes);
+    static uint64_t load64(const uint8_t *p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint64_t mix(uint64_t h, uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        return h * 0xFF51AFD7ED558CCDull;
     }
 
-    // Orders r on its next distinguishing byte and leaves its buckets on pending.
-    void sortRange(Range r, std::vector<Range> &pending) {
-        while (r.end - r.begin > 1) {
-            const std::span<uint32_t> range(order_.data() + r.begin, r.end - r.begin);
-            bool bytes_left = false;
-            for (uint32_t head : range) bytes_left = bytes_left || keyLength(head) > static_cast<std::size_t>(r.j);
-            if (!bytes_left) {
-                sortByRecordCount(range);
-                return;
-            }
-            std::array<uint32_t, 257> counts{};
-            for (uint32_t head : range) ++counts[wordKeyByte(records_, head, r.j) + 1u];
-            if (std::find(counts.begin() + 1, counts.end(), range.size()) != counts.end()) {
-                ++r.j;  // one bucket: nothing to move at this byte
-                continue;
-            }
-            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
-            const std::array<uint32_t, 257> bounds = counts;
-            for (uint32_t head : range) scratch_[counts[wordKeyByte(records_, head, r.j)]++] = head;
-            std::copy(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(range.size()), range.begin());
-            for (std::size_t b = 0; b < 256; ++b) {
-                if (bounds[b + 1] - bounds[b] > 1) pending.push_back({r.begin + bounds[b], r.begin + bounds[b + 1], r.j + 1});
-            }
-            return;
+    // Over bytes 0-7 of the head (type, key bytes, record count) and the 22
+    // key bytes of every continuation record.
+    uint64_t hashOf(uint32_t head) const {
+        const PoolRecord &r = records_[head];
+        uint64_t h = mix(0, load64(r.bytes));
+        for (uint32_t c = 1; c < r.kindOrCount(); ++c) {
+            const uint8_t *key = records_[head + c].continuationKey();
+            h = mix(mix(mix(h, load64(key)), load64(key + 8)), load64(key + 14));
         }
+        return h ^ (h >> 29);
     }
 
-    void sortByRecordCount(std::span<uint32_t> range) {
-        std::vector<uint32_t> part(range.begin(), range.end());
-        countingSort(part, 256, [&](uint32_t head) { return records_[head].kindOrCount(); });
-        std::copy(part.begin(), part.end(), range.begin());
+    bool sameWordKey(uint32_t a, uint32_t b) const {
+        const PoolRecord &x = records_[a];
+        if (std::memcmp(x.bytes, records_[b].bytes, 8) != 0) return false;
+        for (uint32_t c = 1; c < x.kindOrCount(); ++c) {
+            if (std::memcmp(records_[a + c].continuationKey(), records_[b + c].continuationKey(),
+                            kPoolContinuationKeyBytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The key area of continuation c of a key, or nullptr past its records.
+    const uint8_t *continuationArea(uint32_t head, uint32_t c) const {
+        return c < records_[head].kindOrCount() ? records_[head + c].continuationKey() : nullptr;
+    }
+
+    // Negative, zero or positive as key a sorts before, with or after key b.
+    int compareWordKeys(uint32_t a, uint32_t b) const {
+        static constexpr uint8_t kZeros[kPoolContinuationKeyBytes] = {};
+        if (const int d = std::memcmp(records_[a].headKey(), records_[b].headKey(), kPoolHeadKeyBytes); d != 0) return d;
+        const uint32_t count_a = records_[a].kindOrCount();
+        const uint32_t count_b = records_[b].kindOrCount();
+        for (uint32_t c = 1; c < std::max(count_a, count_b); ++c) {
+            const uint8_t *x = continuationArea(a, c);
+            const uint8_t *y = continuationArea(b, c);
+            const int d = std::memcmp(x != nullptr ? x : kZeros, y != nullptr ? y : kZeros, kPoolContinuationKeyBytes);
+            if (d != 0) return d;
+        }
+        return static_cast<int>(count_a) - static_cast<int>(count_b);
+    }
+
+    void grow() {
+        std::vector<uint32_t> bigger(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        const std::size_t mask = bigger.size() - 1;
+        for (uint32_t id = 0; id < heads_.size(); ++id) {
+            std::size_t s = static_cast<std::size_t>(hashes_[id]) & mask;
+            while (bigger[s] != 0) s = (s + 1) & mask;
+            bigger[s] = id + 1;
+        }
+        slots_.swap(bigger);
     }
 
     std::span<const PoolRecord> records_;
-    std::vector<uint32_t> &order_;
-    std::vector<uint32_t> scratch_;
+    std::vector<uint32_t> slots_;   // key number + 1, 0 for a free slot
+    std::vector<uint32_t> heads_;   // per key number: the head record of its first occurrence
+    std::vector<uint64_t> hashes_;  // per key number
 };
 
-void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) { WordSort(records, order).run(); }
+void sortWords(std::span<const PoolRecord> records, std::vector<uint32_t> &order) {
+    if (order.size() < 2) return;
+    WordKeys keys(records);
+    std::vector<uint32_t> key_of(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) key_of[i] = keys.intern(order[i]);
+    std::vector<uint32_t> rank = keys.ranks();
+    std::vector<uint32_t> start(keys.size() + 1, 0);
+    for (uint32_t k : key_of) ++start[rank[k] + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<uint32_t> sorted(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[start[rank[key_of[i]]]++] = order[i];
+    order.swap(sorted);
+}
 
-// The key bytes of a head record: six for grams and fields; for words the
-// head's six and then the bytes each continuation record holds.
-std::vector<uint8_t> storedKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group) {
+// The key bytes of a head record into key: none for separators, six for
+// grams and fields; for words the head's six and then the bytes each
+// continuation record holds.
+void storeKey(std::span<const PoolRecord> records, uint32_t head, KeyGroup group, std::vector<uint8_t> &key) {
     const PoolRecord &r = records[head];
-    if (group == KeyGroup::kSeparator) return {};
-    std::vector<uint8_t> key(r.headKey(), r.headKey() + kPoolHeadKeyBytes);
-    if (group != KeyGroup::kWord) return key;
+    key.clear();
+    if (group == KeyGroup::kSeparator) return;
+    key.insert(key.end(), r.headKey(), r.headKey() + kPoolHeadKeyBytes);
+    if (group != KeyGroup::kWord) return;
     for (uint32_t c = 1; c < r.kindOrCount(); ++c) {
         const PoolRecord &cont = records[head + c];
         key.insert(key.end(), cont.continuationKey(), cont.continuationKey() + cont.continuationLength());
     }
-    return key;
 }
 
 bool sameKey(std::span<const PoolRecord> records, uint32_t a, uint32_t b, KeyGroup group) {
@@ -188,16 +238,17 @@ void checkPostingOrder(std::span<const PoolRecord> records, std::span<const uint
 
 void visitGroup(std::span<const PoolRecord> records, std::span<const uint32_t> order, KeyGroup group,
                 const std::function<void(const PoolKey &)> &visit) {
+    PoolKey key{group, 0, {}, 1, {}};  // one key object, its byte buffer kept from key to key
     std::size_t begin = 0;
     while (begin < order.size()) {
         std::size_t end = begin + 1;
         while (end < order.size() && sameKey(records, order[begin], order[end], group)) ++end;
         const PoolRecord &head = records[order[begin]];
-        PoolKey key{group, head.kindOrCount(), storedKey(records, order[begin], group), 1, order.subspan(begin, end - begin)};
-        if (group == KeyGroup::kWord) {
-            key.kind = kKindKey;
-            key.record_count = head.kindOrCount();
-        }
+        const bool word = group == KeyGroup::kWord;
+        key.kind = word ? kKindKey : head.kindOrCount();
+        key.record_count = word ? head.kindOrCount() : 1;
+        storeKey(records, order[begin], group, key.key);
+        key.postings = order.subspan(begin, end - begin);
         checkPostingOrder(records, key.postings);
         visit(key);
         begin = end;

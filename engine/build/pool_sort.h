@@ -1,18 +1,19 @@
 // Sorting the postings pool into key order for a flush.
 //
-// Head records are collected into three groups, each sorted by stable
-// linear-time counting and radix sorts on fixed byte positions, so the
+// Head records are collected into three groups, each sorted stably, so the
 // registration order (document, then position) survives inside every key
 // without comparing document numbers:
 //   1. separator records by kind (byte 7), then the field-boundary records
-//      (kind ')') among them by their six key bytes;
-//   2. gram records ('F') by bytes 1-6: three passes over 16-bit digits,
-//      least significant first, a pass skipped when all records share a digit;
+//      (kind ')') among them by their six key bytes, by counting sorts;
+//   2. gram records ('F') by bytes 1-6: three passes of a counting sort over
+//      16-bit digits, least significant first, a pass skipped when all
+//      records share a digit;
 //   3. word records ('V') by their whole stored key (head bytes, then the
 //      continuation bytes, zero-padded to the longest key), then by record
-//      count: counting sorts on one key byte after the other, most
-//      significant first, each within the buckets of the one before and
-//      only while the words of a bucket still have key bytes to tell apart.
+//      count: each distinct key is numbered through a hash table, the
+//      distinct keys are sorted once, and the records are placed by a
+//      counting sort on their key's rank, so the work grows with the
+//      records plus the distinct keys' sort, not with key length × records.
 // Consecutive records with the same kind and key form one key; its postings
 // are the records' (document, position) pairs in sorted order.
 #ifndef NDX_BUILD_POOL_SORT_H

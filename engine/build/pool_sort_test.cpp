@@ -50,6 +50,10 @@ struct Registration {
     std::vector<uint8_t> key;  // zero-padded stored key
     int records;
     Posting posting;
+    // For keys of several records: the stored key length in bytes. Keys that
+    // differ only in it (trailing zero characters) sort as equal but are
+    // separate keys.
+    std::size_t length = 0;
 };
 
 std::vector<Key> modelKeys(std::vector<Registration> regs) {
@@ -60,10 +64,12 @@ std::vector<Key> modelKeys(std::vector<Registration> regs) {
         return std::tie(a.group, a.kind, a.key, a.records) < std::tie(b.group, b.kind, b.key, b.records);
     });
     std::vector<Key> out;
+    std::size_t length = 0;
     for (const Registration &r : regs) {
         if (out.empty() || out.back().group != r.group || out.back().kind != r.kind || out.back().records != r.records ||
-            !std::equal(r.key.begin(), r.key.end(), out.back().key.begin())) {
+            !std::equal(r.key.begin(), r.key.end(), out.back().key.begin()) || r.length != length) {
             out.push_back({r.group, r.kind, r.key, r.records, {}});
+            length = r.length;
         }
         out.back().postings.push_back(r.posting);
     }
@@ -120,6 +126,36 @@ TEST(PoolSort, RadixOrderAgreesWithAComparisonSort) {
                 word.resize(static_cast<std::size_t>(6 + (records - 1) * 22), 0);
                 regs.push_back({3, ')', word, records, {doc, pos}});
             }
+        }
+    }
+    pool.flushAll();
+    expectModelOrder(flushed, regs);
+}
+
+// Words of zero characters and 'A's: keys that differ only in trailing
+// zero bytes, or in their record count alone, must still come out in the
+// order of the zero-padded keys and then the record count, with the
+// postings of each in registration order.
+TEST(PoolSort, WordsWithZeroCharactersSortAsZeroPaddedKeysThenByRecordCount) {
+    std::mt19937 rng(11);
+    std::vector<PoolRecord> flushed;
+    ndx::PostingsPool pool(24 * 100000, 0, {2, 2, 'D'},
+                           [&](std::span<const PoolRecord> r) { flushed.assign(r.begin(), r.end()); });
+    std::vector<Registration> regs;
+    for (int32_t doc = 0; doc < 40; ++doc) {
+        for (int32_t pos = 1; pos <= 30; ++pos) {
+            const int chars = 1 + static_cast<int>(rng() % 16);
+            std::vector<uint8_t> word;
+            for (int c = 0; c < chars; ++c) {
+                const bool zero = c > 0 && rng() % 3 != 0;
+                word.push_back(zero ? 0 : 0x41);
+                word.push_back(0);
+            }
+            pool.add(')', word, chars, doc, pos);
+            const int records = pool.recordsForKey(chars * 2, 2);
+            word.resize(static_cast<std::size_t>(6 + (records - 1) * 22), 0);
+            const std::size_t length = records > 1 ? static_cast<std::size_t>(chars * 2) : 0;
+            regs.push_back({3, ')', word, records, {doc, pos}, length});
         }
     }
     pool.flushAll();

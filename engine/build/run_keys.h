@@ -20,8 +20,9 @@ namespace ndx {
 int32_t registerGrams(PartBuild &part, std::span<const uint8_t> run, bool prefixes, int32_t docno, int32_t pos);
 
 // The key of a word run: its characters, folded to one case when the
-// part's disable bit 0 asks for it.
-std::vector<uint8_t> wordKey(const PartBuild &part, std::span<const uint8_t> run);
+// part's disable bit 0 asks for it. It is made in key, whose memory the
+// caller keeps from word to word.
+void makeWordKey(const PartBuild &part, std::span<const uint8_t> run, std::vector<uint8_t> &key);
 
 }  // namespace ndx
 

@@ -18,39 +18,40 @@ constexpr uint8_t kEndMark = 0x12;
 // Registers the X-grams of one word key (its units in `key`) as document doc.
 class KeyGrams {
 public:
-    KeyGrams(PostingsPool &pool, const XIndexSettings &s, int xgram) : pool_(pool), settings_(s), xgram_(xgram) {}
+    KeyGrams(PostingsPool &pool, const XIndexSettings &s, int xgram)
+        : pool_(pool), settings_(s), xgram_(xgram), gram_(static_cast<std::size_t>(xgram) * kUnit) {}
 
     void add(const std::vector<uint8_t> &key, int32_t doc) {
-        std::vector<uint8_t> text{kStartMark, 0};
-        text.insert(text.end(), key.begin(), key.end());
-        text.insert(text.end(), {kEndMark, 0});
-        const std::size_t units = text.size() / kUnit;
+        text_.assign({kStartMark, 0});
+        text_.insert(text_.end(), key.begin(), key.end());
+        text_.insert(text_.end(), {kEndMark, 0});
+        const std::size_t units = text_.size() / kUnit;
         int32_t pos = 1;
-        for (std::size_t u = 0; u + 1 < units; ++u, ++pos) registerGram(text, u, doc, pos);
-        if (xgram_ == 1) registerGram(text, units - 1, doc, pos++);
-        if (key.size() / kUnit < static_cast<std::size_t>(xgram_)) {
-            std::vector<uint8_t> bare(key);
-            registerGram(bare, 0, doc, 2);
-        }
+        for (std::size_t u = 0; u + 1 < units; ++u, ++pos) registerGram(text_, u, doc, pos);
+        if (xgram_ == 1) registerGram(text_, units - 1, doc, pos++);
+        if (key.size() / kUnit < static_cast<std::size_t>(xgram_)) registerGram(key, 0, doc, 2);
         pool_.add(0, {}, 0, doc, pos);
     }
 
 private:
     void registerGram(const std::vector<uint8_t> &text, std::size_t unit, int32_t doc, int32_t pos) {
-        std::vector<uint8_t> gram(static_cast<std::size_t>(xgram_) * kUnit, 0);
+        std::fill(gram_.begin(), gram_.end(), 0);
         const std::size_t from = unit * kUnit;
         std::copy(text.begin() + static_cast<std::ptrdiff_t>(from),
-                  text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), from + gram.size())), gram.begin());
-        pool_.add(')', gram, 0, doc, pos);
+                  text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), from + gram_.size())), gram_.begin());
+        pool_.add(')', gram_, 0, doc, pos);
         if (!settings_.fold_case) return;
-        if (caseFoldRoutine(settings_.codepage)(gram.data(), gram.size(), kUnit) == kFolded) {
-            pool_.add(')', gram, 0, doc, pos);
+        if (caseFoldRoutine(settings_.codepage)(gram_.data(), gram_.size(), kUnit) == kFolded) {
+            pool_.add(')', gram_, 0, doc, pos);
         }
     }
 
     PostingsPool &pool_;
     const XIndexSettings &settings_;
     int xgram_;
+    // Kept from key to key: the marked key text and the gram being registered.
+    std::vector<uint8_t> text_;
+    std::vector<uint8_t> gram_;
 };
 
 // The key's bytes in units of two, without trailing zero units.

@@ -156,10 +156,13 @@ void bindPageEvents(wxDialog &dialog, Page &page, WxDialogView &view) {
         if (event.CanVeto()) event.Veto();
         page.onClose(view);
     });
-    // Escape is swallowed; every other key is seen by the page and then
-    // goes on to the control.
+    // Escape goes to the page alone (the toolkit would close the dialog);
+    // every other key is seen by the page and then goes on to the control.
     dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent &event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) return;
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            page.onEscape(view);
+            return;
+        }
         page.onInput(view);
         event.Skip();
     });

@@ -1,7 +1,8 @@
 // The window system over wxWidgets: each page's template is loaded from the
 // built-in XRC resources (dialog and control names are their numeric ids)
 // and shown with ShowModal; the dialog's events are handed to the page's
-// handlers. Escape never closes a dialog; the close box goes to the page.
+// handlers. Escape and the close box go to the page, which decides whether the
+// dialog ends.
 //
 // With WZDREG_TEST_TRACE set in the environment, every dialog shown writes
 // "wzdreg: shown ID" and, for each visible button, check box, radio

@@ -122,15 +122,24 @@ TEST_F(WizardServicesTest, PrintingTellsWhereASavedFormWentAndOffersTheChoiceAga
     }
 }
 
-// A record whose country the table does not know is printed for the
-// locale's country instead of failing.
-TEST_F(WizardServicesTest, AnUnknownCountryIsPrintedForTheLocaleCountry) {
-    store({{"country", "ZZ"}});
-    Run run(*this, {"-connect=no"});
-    run.submitAndChoose(D::kPrint);
-    run.start();
-    ASSERT_EQ(forms.size(), 1u);
-    EXPECT_FALSE(forms[0].empty());
+// The form goes to the registration centre of the customer's country.
+TEST_F(WizardServicesTest, TheFormIsAddressedForTheCustomersCountry) {
+    const struct {
+        const char *country;
+        const char *stateProv;
+        std::string first;
+    } cases[] = {{"US", "IL", "Please mail your registration to:"}, {"GB", "", "You may fax your registration to:"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.country);
+        forms.clear();
+        store({{"country", c.country}, {"stateProv", c.stateProv}});
+        Run run(*this, {"-connect=no"});
+        run.submitAndChoose(D::kPrint);
+        run.start();
+        ASSERT_EQ(forms.size(), 1u);
+        ASSERT_FALSE(forms[0].empty());
+        EXPECT_EQ(forms[0][0].value, c.first);
+    }
 }
 
 TEST_F(WizardServicesTest, TickedBookmarksBecomeShortcutsAndAFailureIsReportedOnce) {

@@ -8,7 +8,8 @@
 # in the connection-error dialog; Cancel, Exit and Yes. A second run with
 # the record the first one saved submits to a registration server on this
 # machine (registration_server.py beside this script) and ends in the
-# thank-you dialog. Keeps a screenshot of each step in ARTIFACTS and checks
+# thank-you dialog; a third, with -connect=Direct, reaches a server that
+# does not answer and is cancelled with Escape. Keeps a screenshot of each step in ARTIFACTS and checks
 # what the runs logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
@@ -82,6 +83,15 @@ shot() {
   import -window root "$artifacts/$1.png"
 }
 
+# Fails when the run wrote anything but its trace to standard error.
+expect_quiet() {
+  if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
+    echo "unexpected messages on standard error:"
+    grep -v '^wzdreg: ' "$work/trace"
+    exit 1
+  fi
+}
+
 # Waits for the run to end well.
 wait_ended() {
   local status=0
@@ -144,11 +154,7 @@ click 1128 1158     # Yes
 wait_ended
 fail() { echo "$1"; echo "-- log:"; cat "$work/log"; exit 1; }
 grep -q "^Locale: English_United States" "$work/log" || fail "no locale line in the log"
-if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
-  echo "unexpected messages on standard error:"
-  grep -v '^wzdreg: ' "$work/trace"
-  exit 1
-fi
+expect_quiet
 grep -q '^BiosProcessing: Manufacturer= Norvik$' "$work/log" || fail "the firmware image was not read"
 query="$(grep -m1 '&q18=' "$work/log")" || fail "no query text in the log"
 for pair in prefix=Ms%2e firstName=Ann lastName=Lee city=Springfield stateProv=IL zip=62701 \
@@ -170,6 +176,7 @@ cat >>"$XDG_CONFIG_HOME/wzdreg/registry" <<SETTINGS
 "ProxyEnable"=dword:00000000
 [HKEY_LOCAL_MACHINE\SOFTWARE\Norvik\Product Registration\Server]
 "ServerText"="127.0.0.1:$(cat "$work/port")/prodreg"
+"HostName"="127.0.0.1:$(cat "$work/port")/hold"
 SETTINGS
 : >"$work/trace"
 LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=1 >"$work/log2" 2>"$work/trace" &
@@ -186,8 +193,33 @@ wait_shown 1127
 shot 8-thank-you
 click 1127 1157     # Exit
 wait_ended
+expect_quiet
 request="$(head -1 "$work/requests")"
 [[ "$request" == "GET /prodreg/"*"firstName=Ann&"*"&q18=BUSI&"* ]] || fail "the server got: $request"
 grep -q '^Connection type: Direct$' "$work/log2" || { cat "$work/log2"; echo "no direct connection in the log"; exit 1; }
-echo "walked the whole wizard to the connection-error dialog and submitted to the thank-you dialog;" \
-     "screenshots in $artifacts"
+
+# The third run: Escape cancels a submission that gets no answer.
+: >"$work/trace"
+LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=1 -connect=Direct >"$work/log3" 2>"$work/trace" &
+pid=$!
+wait_shown 1125
+click 1125 1026
+wait_shown 2100
+click 2100 2104
+wait_shown 1126
+click 1126 1002     # Submit
+wait_shown 1131
+sleep 0.5
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Product Registration' | tail -1)"
+xdotool key Escape
+wait_shown 1129
+shot 9-cancelled
+click 1129 1156     # Cancel: back on the page
+click 1126 1141     # Exit
+wait_shown 1128
+click 1128 1158     # Yes
+wait_ended
+expect_quiet
+grep -q '^GET /hold/' "$work/requests" || fail "the held request did not reach the server"
+echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog and" \
+     "cancelled a submission with Escape; screenshots in $artifacts"

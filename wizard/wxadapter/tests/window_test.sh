@@ -5,12 +5,13 @@
 # program traces; the system information page, with machine data from a
 # firmware image served by libpmemw; the additional information page, with
 # a use type and survey answers chosen; Submit, which with -connect=no ends
-# in the connection-error dialog; Cancel, Exit and Yes. A second run with
-# the record the first one saved submits to a registration server on this
-# machine (registration_server.py beside this script) and ends in the
-# thank-you dialog; a third, with -connect=Direct, reaches a server that
-# does not answer and is cancelled with Escape. Keeps a screenshot of each step in ARTIFACTS and checks
-# what the runs logged, saved and sent.
+# in the connection-error dialog; Cancel, Exit and Yes, which leaves a
+# reminder in the autostart directory. A second run with the record the
+# first one saved removes that reminder, submits to a registration server
+# on this machine (registration_server.py beside this script) and ends in
+# the thank-you dialog; a third, with -connect=Direct, reaches a server
+# that does not answer and is cancelled with Escape. Keeps a screenshot of
+# each step in ARTIFACTS and checks what the runs logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
 program="$1"
@@ -162,6 +163,10 @@ for pair in prefix=Ms%2e firstName=Ann lastName=Lee city=Springfield stateProv=I
   [[ "&$query&" == *"&$pair&"* ]] || fail "the query lacks $pair: $query"
 done
 grep -q '^"firstName"="Ann"$' "$XDG_CONFIG_HOME/wzdreg/registry" || fail "the record was not saved"
+# The exit confirmation's ticked box left a reminder that starts the
+# launcher beside the program (the next run removes it).
+reminder="$(grep -l '^X-Wzdreg-Run-Value=true$' "$XDG_CONFIG_HOME"/autostart/*.desktop)" || fail "no reminder entry"
+grep -q "^Exec=$(dirname "$(realpath "$program")")/wzdstart .*wzdreg" "$reminder" || fail "reminder: $(cat "$reminder")"
 
 # The second run: a browser without proxy settings, the server on a free
 # port of this machine, the record of the first run.
@@ -194,6 +199,7 @@ shot 8-thank-you
 click 1127 1157     # Exit
 wait_ended
 expect_quiet
+compgen -G "$XDG_CONFIG_HOME/autostart/*.desktop" >/dev/null && fail "the first run's reminder was not removed"
 request="$(head -1 "$work/requests")"
 [[ "$request" == "GET /prodreg/"*"firstName=Ann&"*"&q18=BUSI&"* ]] || fail "the server got: $request"
 grep -q '^Connection type: Direct$' "$work/log2" || { cat "$work/log2"; echo "no direct connection in the log"; exit 1; }

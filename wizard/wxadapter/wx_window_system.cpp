@@ -250,6 +250,7 @@ int WxWindowSystem::runModal(Page &page) {
 Answer WxWindowSystem::message(const std::string &text, const std::string &caption, Buttons buttons) {
     const long style = (buttons == Buttons::YesNo ? wxYES_NO : wxOK) | wxICON_WARNING;
     wxMessageDialog box(owner(), fromUtf8(text), fromUtf8(caption), style);
+    if (traceControls_) box.CallAfter([] { std::fprintf(stderr, "wzdreg: shown message\n"); });
     switch (box.ShowModal()) {
     case wxID_YES: return Answer::Yes;
     case wxID_NO: return Answer::No;

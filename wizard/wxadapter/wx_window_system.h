@@ -8,7 +8,7 @@
 // "wzdreg: shown ID" and, for each visible button, check box, radio
 // button, edit field and list, "wzdreg: control ID at X,Y" (its centre in
 // screen coordinates) to standard error, so that a test can press it or
-// type into it.
+// type into it; a message box writes "wzdreg: shown message".
 #ifndef WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 #define WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 

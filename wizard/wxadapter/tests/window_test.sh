@@ -10,7 +10,8 @@
 # first one saved removes that reminder, submits to a registration server
 # on this machine (registration_server.py beside this script) and ends in
 # the thank-you dialog; a third, with -connect=Direct, reaches a server
-# that does not answer and is cancelled with Escape. Keeps a screenshot of
+# that does not answer, is cancelled with Escape and then prints the form,
+# which without a printer is saved in the documents directory. Keeps a screenshot of
 # each step in ARTIFACTS and checks what the runs logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
@@ -29,7 +30,9 @@ trap 'for p in ${pid:-} ${server:-}; do kill "$p" 2>/dev/null || true; done; rm 
 # The desktop's proxy and browser profile come from nowhere but this test.
 mkdir -p "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home" WZDREG_TEST_TRACE=1
-unset LC_ALL LC_MESSAGES http_proxy HTTP_PROXY all_proxy ALL_PROXY
+unset LC_ALL LC_MESSAGES http_proxy HTTP_PROXY all_proxy ALL_PROXY PRINTER LPDEST
+# No print server: the form is never sent to a real printer.
+export CUPS_SERVER="$work/no-print-server"
 
 # The BIOS area with a vital-product-data block at 0xF0100 (its checksum is
 # not made right: the block is used all the same).
@@ -220,12 +223,18 @@ xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Produc
 xdotool key Escape
 wait_shown 1129
 shot 9-cancelled
-click 1129 1156     # Cancel: back on the page
-click 1126 1141     # Exit
-wait_shown 1128
-click 1128 1158     # Yes
+# Print: without a printer the form is saved (here in the home directory)
+# and the customer is told where; the run then ends.
+click 1129 1052
+click 1129 1155     # OK
+wait_shown message
+shot 10-form-saved
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Product Registration' | tail -1)"
+xdotool key Return
 wait_ended
 expect_quiet
 grep -q '^GET /hold/' "$work/requests" || fail "the held request did not reach the server"
+# Without a documents directory of its own the home directory serves.
+[[ -s "$HOME/registration-form.pdf" ]] || fail "the form was not saved in $HOME"
 echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog and" \
-     "cancelled a submission with Escape; screenshots in $artifacts"
+     "cancelled a submission with Escape and saved the form; screenshots in $artifacts"

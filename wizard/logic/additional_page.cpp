@@ -50,13 +50,15 @@ std::string CAdditionalInfoPage::queryText(const DialogView &view) {
 
 void CAdditionalInfoPage::addBookmarks() {
     const StringTable &strings = app_.strings();
-    bool added = true;
+    // The first bookmark that cannot be added stops the others.
     for (std::size_t i = 0; i < survey::kBookmarks.size(); ++i) {
         if (!app_.record().bookmarks[i]) continue;
         const BookmarkDef &site = survey::kBookmarks[i];
-        added &= app_.hooks().bookmarks->addBookmark(strings.text(site.titleString), strings.text(site.addressString));
+        if (!app_.hooks().bookmarks->addBookmark(strings.text(site.titleString), strings.text(site.addressString))) {
+            app_.report(CRegException(strings, kBookmarksFailed));
+            return;
+        }
     }
-    if (!added) app_.report(CRegException(strings, kBookmarksFailed));
 }
 
 void CAdditionalInfoPage::logOffline(const std::string &query) {
@@ -112,7 +114,7 @@ void CAdditionalInfoPage::afterConnectionError(DialogView &view, int answer) {
             return;
         case CErrorConnectDlg::kSubmitNow: submit(view); return;
         case CErrorConnectDlg::kPrint:
-            if (app_.hooks().printer->printRegistration() == RegistrationPrinter::kNoPrinter) {
+            if (app_.hooks().printer->printRegistration() != RegistrationPrinter::kPrinted) {
                 answer = app_.connectionError(app_.strings().text(kNoPrinterString));
                 continue;
             }

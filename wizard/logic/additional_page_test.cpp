@@ -31,9 +31,14 @@ public:
     void send(const std::string &query) override { sent.push_back(query); }
 };
 
-class PrintingPrinter final : public RegistrationPrinter {
+// A printer that answers every request with the same result.
+class FixedPrinter final : public RegistrationPrinter {
 public:
-    int printRegistration() override { return kPrinted; }
+    explicit FixedPrinter(int result) : result_(result) {}
+    int printRegistration() override { return result_; }
+
+private:
+    int result_;
 };
 
 class AdditionalPageTest : public testing::WizardFixture {
@@ -189,7 +194,8 @@ TEST_F(AdditionalPageTest, SubmitRecordsAndSavesTheSurveyAndSends) {
     reachPage();
     windows.command(kPage, kBusiness);
     windows.select(kPage, kQuestion2, "Banking");
-    windows.click(kPage, 1005);  // a bookmark box
+    windows.click(kPage, 1005);  // two bookmark boxes; the first in order (1021) fails
+    windows.click(kPage, 1021);
     windows.command(kPage, CAdditionalInfoPage::kSubmit);
     windows.command(dialog::kThankYou, CThankYouDlg::kExit);
     windows.answers = {Answer::Ok};  // the bookmarks could not be added
@@ -206,7 +212,7 @@ TEST_F(AdditionalPageTest, SubmitRecordsAndSavesTheSurveyAndSends) {
     EXPECT_EQ(store.readString("Norvik", "q12"), " ");
     EXPECT_EQ(store.readString("General", "q13"), "00629B380864C61");
     EXPECT_EQ(app.unbuiltServices().calls,
-              (std::vector<std::string>{"bookmark Norvik Support http://support.norvik.example/"}));
+              (std::vector<std::string>{"bookmark Norvik on the Web http://www.norvik.example/"}));
     EXPECT_EQ(traced("message"), (Trace{"message Ok: Norvik Product Registration: " + englishStrings().text(123)}));
     EXPECT_EQ(traced("end 1126"), (Trace{"end 1126 -> 1127"}));
     EXPECT_EQ(traced("end 1127"), (Trace{"end 1127 -> 0"}));
@@ -217,7 +223,7 @@ struct ChoiceCase {
     const char *name;
     std::vector<std::string> options;
     std::vector<int> choices;  // radio chosen before OK, or Cancel, per opening of the dialog
-    bool printerWorks;
+    int printResult;           // kUnbuilt: the unbuilt printer, which records the call
     Trace opened;              // dialogs opened after the page
     std::vector<std::string> calls;
     bool pageStays;            // the customer is back on the page
@@ -225,27 +231,31 @@ struct ChoiceCase {
 
 TEST_F(AdditionalPageTest, ConnectionErrorChoices) {
     using D = CErrorConnectDlg;
+    using P = RegistrationPrinter;
+    constexpr int kUnbuilt = 1;
     const ChoiceCase cases[] = {
-        {"cancel stays on the page", {}, {D::kCancel}, false, {"open 1129"}, {}, true},
-        {"reminder ends the program", {}, {D::kRemind}, false, {"open 1129"}, {"reminder 14 0 0"}, false},
+        {"cancel stays on the page", {}, {D::kCancel}, kUnbuilt, {"open 1129"}, {}, true},
+        {"reminder ends the program", {}, {D::kRemind}, kUnbuilt, {"open 1129"}, {"reminder 14 0 0"}, false},
         {"reminder with thank-you and manual connection",
          {"-thankyou=yes", "-javaconnect=YES"},
          {D::kRemind},
-         false,
+         kUnbuilt,
          {"open 1129", "open 1127", "open 1267"},
          {"reminder 14 0 0"},
          false},
-        {"submit again", {}, {D::kSubmitNow, D::kCancel}, false, {"open 1129", "open 1129"}, {}, true},
-        {"no printer: the dialog again", {}, {D::kPrint, D::kCancel}, false, {"open 1129", "open 1129"}, {"print"},
+        {"submit again", {}, {D::kSubmitNow, D::kCancel}, kUnbuilt, {"open 1129", "open 1129"}, {}, true},
+        {"no printer: the dialog again", {}, {D::kPrint, D::kCancel}, kUnbuilt, {"open 1129", "open 1129"}, {"print"},
          true},
-        {"printed: the program ends", {}, {D::kPrint}, true, {"open 1129"}, {}, false},
+        {"printed: the program ends", {}, {D::kPrint}, P::kPrinted, {"open 1129"}, {}, false},
+        {"print failed: the dialog again", {}, {D::kPrint, D::kCancel}, P::kFailed, {"open 1129", "open 1129"}, {},
+         true},
     };
     for (const ChoiceCase &c : cases) {
         SCOPED_TRACE(c.name);
         FakeWindowSystem pages;
         CRegApp run{PlatformServices{log, registry, locale, pages, scratch.path() + "/bin/wzdreg"}};
-        PrintingPrinter printer;
-        if (c.printerWorks) run.hooks().printer = &printer;
+        FixedPrinter printer(c.printResult);
+        if (c.printResult != kUnbuilt) run.hooks().printer = &printer;
         pages.timer(dialog::kSplash, CSplashDlg::kTimer);
         pages.command(dialog::kContact, 1026);
         pages.command(dialog::kSystemInfo, 2104);
@@ -273,9 +283,9 @@ TEST_F(AdditionalPageTest, ConnectionErrorChoices) {
         std::vector<std::string> calls = c.calls;
         if (c.pageStays) calls.push_back("reminder 14 0 0");  // the exit confirmation's box is ticked
         EXPECT_EQ(run.unbuiltServices().calls, calls);
+        const bool printFailed = c.choices.front() == D::kPrint && c.printResult != P::kPrinted;
         EXPECT_EQ(pages.lastControls[kErrorDialog][D::kText].text,
-                  c.calls == std::vector<std::string>{"print"} ? englishStrings().text(126)
-                                                               : "No connect parameter was specified. ");
+                  printFailed ? englishStrings().text(126) : "No connect parameter was specified. ");
         EXPECT_TRUE(pages.events.empty());
         EXPECT_EQ(std::count(pages.trace.begin(), pages.trace.end(), "end 1126 -> 0"), 1);
     }

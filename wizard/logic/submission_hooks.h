@@ -30,7 +30,8 @@ public:
     virtual ~RegistrationPrinter() = default;
     static constexpr int kPrinted = 0, kNoPrinter = -1, kFailed = -2;
     // Prints the registration form; kPrinted, kNoPrinter (no printer was
-    // obtained) or kFailed (a document or page step failed).
+    // obtained) or kFailed (a document or page step failed). The page offers
+    // its choices again after anything but kPrinted.
     virtual int printRegistration() = 0;
 };
 

@@ -29,6 +29,7 @@ public:
     void onCommand(DialogView &view, int controlId) override;
     void onTimer(DialogView &view, int timerId) override;
     void onClose(DialogView &view) override { view.end(kCancelled); }
+    void onEscape(DialogView &view) override { view.end(kCancelled); }
 
     int run() override { return windows_.runModal(*this); }
     void finish() override { finished_ = true; }

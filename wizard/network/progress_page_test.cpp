@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "view/fake_window_system.h"
 
 namespace wzd {
@@ -21,12 +23,17 @@ TEST(ProgressPage, AFinishBeforeTheDialogShowsEndsItAtTheFirstTick) {
 }
 
 // A tick before the sending thread finished leaves the dialog open.
-TEST(ProgressPage, CancelAndTheCloseBoxEndItAsCancelled) {
-    for (const bool closeBox : {false, true}) {
+TEST(ProgressPage, CancelEscapeAndTheCloseBoxEndItAsCancelled) {
+    const std::function<void(FakeWindowSystem &)> ways[] = {
+        [](FakeWindowSystem &w) { w.command(kTemplate, ProgressPage::kCancelButton); },
+        [](FakeWindowSystem &w) { w.escape(kTemplate); },
+        [](FakeWindowSystem &w) { w.close(kTemplate); },
+    };
+    for (const auto &cancel : ways) {
         FakeWindowSystem windows;
         ProgressPage page(windows, "t");
         windows.timer(kTemplate, ProgressPage::kPollTimer);
-        closeBox ? windows.close(kTemplate) : windows.command(kTemplate, ProgressPage::kCancelButton);
+        cancel(windows);
         EXPECT_EQ(page.run(), ProgressDialog::kCancelled);
         EXPECT_EQ(windows.trace.back(), "end 1131 -> 1160");
     }

@@ -125,6 +125,34 @@ TEST_F(FormTest, AFaxCountryComesFirstAndNoSystemInformationLeavesItsLinesOut) {
         for (const char *label : {"7502:", "7503:", "7515:", "7516:", "7517:"}) EXPECT_NE(line.rfind(label, 0), 0u) << line;
 }
 
+// The built-in country table and strings: every country has its centre's
+// address, and a fax country puts the fax lines first.
+TEST_F(FormTest, TheCountryTableGivesEachCountryItsCentreAndFaxCountriesTheFaxNumber) {
+    const struct {
+        const char *code;
+        std::vector<std::string> head;
+    } cases[] = {
+        {"US", {"Please mail your registration to:", "Norvik Registration Centre Americas", "Product Registration",
+                "PO Box 4100", "Anytown, ST 00000", "USA", "", "23:Sefira Desktop"}},
+        {"GB", {"You may fax your registration to:", "+44 20 7946 0958", "",
+                "Otherwise, please mail your registration to:", "Norvik Registration Centre Europe",
+                "Product Registration", "PO Box 4100", "Exampleton XX1 1XX", "United Kingdom", ""}},
+        {"JP", {"Please mail your registration to:", "Norvik Registration Centre Asia-Pacific"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        address = countryAddress(englishStrings(), CCountryProfile(countryIndexForCode(c.code)));
+        const std::vector<std::string> lines = printedLines();
+        ASSERT_GE(lines.size(), c.head.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(c.head.size())), c.head);
+    }
+    for (int index = 0; index < country::kCount; ++index) {
+        const FormAddress each = countryAddress(englishStrings(), CCountryProfile(index));
+        EXPECT_EQ(each.mailingLines.size(), 5u) << index;
+        EXPECT_EQ(each.faxOffered, !each.faxNumber.empty()) << index;
+    }
+}
+
 TEST_F(FormTest, ThePdfHoldsEveryLineInOrderAndPageOneIsKeptAsAPicture) {
     wzd::testing::Scratch scratch;
     const std::string pdf = scratch.file("form.pdf");

@@ -43,6 +43,9 @@ public:
     // The close box (or the window manager's close) was used; the dialog
     // stays open unless the handler ends it.
     virtual void onClose(DialogView &) {}
+    // Escape was pressed. Pages ignore it, so that a stray key never closes
+    // one; only a dialog with nothing to lose (the progress dialog) ends.
+    virtual void onEscape(DialogView &) {}
 };
 
 class WindowSystem {

@@ -100,6 +100,7 @@ void deliver(Page &page, FakeDialogView &view, const FakeEvent &event) {
         break;
     case FakeEvent::Kind::Input: page.onInput(view); break;
     case FakeEvent::Kind::Close: page.onClose(view); break;
+    case FakeEvent::Kind::Escape: page.onEscape(view); break;
     }
 }
 

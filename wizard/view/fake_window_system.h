@@ -38,7 +38,7 @@ struct FakeControl {
 };
 
 struct FakeEvent {
-    enum class Kind { Command, Click, Change, Select, Timer, Input, Close };
+    enum class Kind { Command, Click, Change, Select, Timer, Input, Close, Escape };
     Kind kind;
     int templateId;
     int id = 0;
@@ -67,6 +67,7 @@ public:
     void timer(int templateId, int id) { events.push_back({FakeEvent::Kind::Timer, templateId, id, {}}); }
     void input(int templateId) { events.push_back({FakeEvent::Kind::Input, templateId, 0, {}}); }
     void close(int templateId) { events.push_back({FakeEvent::Kind::Close, templateId, 0, {}}); }
+    void escape(int templateId) { events.push_back({FakeEvent::Kind::Escape, templateId, 0, {}}); }
 
     int runModal(Page &page) override;
     Answer message(const std::string &text, const std::string &caption, Buttons buttons) override;

@@ -156,10 +156,13 @@ void bindPageEvents(wxDialog &dialog, Page &page, WxDialogView &view) {
         if (event.CanVeto()) event.Veto();
         page.onClose(view);
     });
-    // Escape is swallowed; every other key is seen by the page and then
-    // goes on to the control.
+    // Escape goes to the page alone (the toolkit would close the dialog);
+    // every other key is seen by the page and then goes on to the control.
     dialog.Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent &event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) return;
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            page.onEscape(view);
+            return;
+        }
         page.onInput(view);
         event.Skip();
     });
@@ -247,6 +250,7 @@ int WxWindowSystem::runModal(Page &page) {
 Answer WxWindowSystem::message(const std::string &text, const std::string &caption, Buttons buttons) {
     const long style = (buttons == Buttons::YesNo ? wxYES_NO : wxOK) | wxICON_WARNING;
     wxMessageDialog box(owner(), fromUtf8(text), fromUtf8(caption), style);
+    if (traceControls_) box.CallAfter([] { std::fprintf(stderr, "wzdreg: shown message\n"); });
     switch (box.ShowModal()) {
     case wxID_YES: return Answer::Yes;
     case wxID_NO: return Answer::No;

@@ -1,13 +1,14 @@
 // The window system over wxWidgets: each page's template is loaded from the
 // built-in XRC resources (dialog and control names are their numeric ids)
 // and shown with ShowModal; the dialog's events are handed to the page's
-// handlers. Escape never closes a dialog; the close box goes to the page.
+// handlers. Escape and the close box go to the page, which decides whether the
+// dialog ends.
 //
 // With WZDREG_TEST_TRACE set in the environment, every dialog shown writes
 // "wzdreg: shown ID" and, for each visible button, check box, radio
 // button, edit field and list, "wzdreg: control ID at X,Y" (its centre in
 // screen coordinates) to standard error, so that a test can press it or
-// type into it.
+// type into it; a message box writes "wzdreg: shown message".
 #ifndef WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 #define WZD_WXADAPTER_WX_WINDOW_SYSTEM_H
 

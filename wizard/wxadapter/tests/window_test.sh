@@ -5,8 +5,14 @@
 # program traces; the system information page, with machine data from a
 # firmware image served by libpmemw; the additional information page, with
 # a use type and survey answers chosen; Submit, which with -connect=no ends
-# in the connection-error dialog; Cancel, Exit and Yes. Keeps a screenshot
-# of each step in ARTIFACTS and checks what the run logged and saved.
+# in the connection-error dialog; Cancel, Exit and Yes, which leaves a
+# reminder in the autostart directory. A second run with the record the
+# first one saved removes that reminder, submits to a registration server
+# on this machine (registration_server.py beside this script) and ends in
+# the thank-you dialog; a third, with -connect=Direct, reaches a server
+# that does not answer, is cancelled with Escape and then prints the form,
+# which without a printer is saved in the documents directory. Keeps a screenshot of
+# each step in ARTIFACTS and checks what the runs logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
 program="$1"
@@ -20,9 +26,13 @@ fi
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work="$(mktemp -d)"
-trap 'if [[ -n "${pid:-}" ]]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" WZDREG_TEST_TRACE=1
-unset LC_ALL LC_MESSAGES
+trap 'for p in ${pid:-} ${server:-}; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+# The desktop's proxy and browser profile come from nowhere but this test.
+mkdir -p "$work/home"
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home" WZDREG_TEST_TRACE=1
+unset LC_ALL LC_MESSAGES http_proxy HTTP_PROXY all_proxy ALL_PROXY PRINTER LPDEST
+# No print server: the form is never sent to a real printer.
+export CUPS_SERVER="$work/no-print-server"
 
 # The BIOS area with a vital-product-data block at 0xF0100 (its checksum is
 # not made right: the block is used all the same).
@@ -77,6 +87,27 @@ shot() {
   import -window root "$artifacts/$1.png"
 }
 
+# Fails when the run wrote anything but its trace to standard error.
+expect_quiet() {
+  if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
+    echo "unexpected messages on standard error:"
+    grep -v '^wzdreg: ' "$work/trace"
+    exit 1
+  fi
+}
+
+# Waits for the run to end well.
+wait_ended() {
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  if (( status != 0 )); then
+    echo "wzdreg ended with status $status"
+    cat "$work/trace"
+    exit 1
+  fi
+}
+
 LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=30 -connect=no >"$work/log" 2>"$work/trace" &
 pid=$!
 
@@ -124,21 +155,10 @@ wait_shown 1128
 shot 6-exit-confirmation
 click 1128 1158     # Yes
 
-status=0
-wait "$pid" || status=$?
-pid=
-if (( status != 0 )); then
-  echo "wzdreg ended with status $status"
-  cat "$work/trace"
-  exit 1
-fi
+wait_ended
 fail() { echo "$1"; echo "-- log:"; cat "$work/log"; exit 1; }
 grep -q "^Locale: English_United States" "$work/log" || fail "no locale line in the log"
-if grep -v '^wzdreg: ' "$work/trace" | grep -v 'D-Bus' | grep -q .; then
-  echo "unexpected messages on standard error:"
-  grep -v '^wzdreg: ' "$work/trace"
-  exit 1
-fi
+expect_quiet
 grep -q '^BiosProcessing: Manufacturer= Norvik$' "$work/log" || fail "the firmware image was not read"
 query="$(grep -m1 '&q18=' "$work/log")" || fail "no query text in the log"
 for pair in prefix=Ms%2e firstName=Ann lastName=Lee city=Springfield stateProv=IL zip=62701 \
@@ -146,4 +166,75 @@ for pair in prefix=Ms%2e firstName=Ann lastName=Lee city=Springfield stateProv=I
   [[ "&$query&" == *"&$pair&"* ]] || fail "the query lacks $pair: $query"
 done
 grep -q '^"firstName"="Ann"$' "$XDG_CONFIG_HOME/wzdreg/registry" || fail "the record was not saved"
-echo "walked the whole wizard to the connection-error dialog; screenshots in $artifacts"
+# The exit confirmation's ticked box left a reminder that starts the
+# launcher beside the program (the next run removes it).
+reminder="$(grep -l '^X-Wzdreg-Run-Value=true$' "$XDG_CONFIG_HOME"/autostart/*.desktop)" || fail "no reminder entry"
+grep -q "^Exec=$(dirname "$(realpath "$program")")/wzdstart .*wzdreg" "$reminder" || fail "reminder: $(cat "$reminder")"
+
+# The second run: a browser without proxy settings, the server on a free
+# port of this machine, the record of the first run.
+python3 "$(dirname "$0")/registration_server.py" "$work/port" "$work/requests" &
+server=$!
+for _ in $(seq 1 50); do [[ -s "$work/port" ]] && break; sleep 0.1; done
+[[ -s "$work/port" ]] || { echo "the registration server did not start"; exit 1; }
+cat >>"$XDG_CONFIG_HOME/wzdreg/registry" <<SETTINGS
+[HKEY_CLASSES_ROOT\.htm]
+""="htmlfile"
+[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings]
+"ProxyEnable"=dword:00000000
+[HKEY_LOCAL_MACHINE\SOFTWARE\Norvik\Product Registration\Server]
+"ServerText"="127.0.0.1:$(cat "$work/port")/prodreg"
+"HostName"="127.0.0.1:$(cat "$work/port")/hold"
+SETTINGS
+: >"$work/trace"
+LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=1 >"$work/log2" 2>"$work/trace" &
+pid=$!
+wait_shown 1125
+click 1125 1026     # Next: the contact data are the first run's
+wait_shown 2100
+click 2100 2104     # Next
+wait_shown 1126
+click 1126 1002     # Submit
+wait_shown 1131
+import -window root "$artifacts/7-sending.png"
+wait_shown 1127
+shot 8-thank-you
+click 1127 1157     # Exit
+wait_ended
+expect_quiet
+compgen -G "$XDG_CONFIG_HOME/autostart/*.desktop" >/dev/null && fail "the first run's reminder was not removed"
+request="$(head -1 "$work/requests")"
+[[ "$request" == "GET /prodreg/"*"firstName=Ann&"*"&q18=BUSI&"* ]] || fail "the server got: $request"
+grep -q '^Connection type: Direct$' "$work/log2" || { cat "$work/log2"; echo "no direct connection in the log"; exit 1; }
+
+# The third run: Escape cancels a submission that gets no answer.
+: >"$work/trace"
+LANG=en_US.UTF-8 timeout 120 "$program" -splashdelay=1 -connect=Direct >"$work/log3" 2>"$work/trace" &
+pid=$!
+wait_shown 1125
+click 1125 1026
+wait_shown 2100
+click 2100 2104
+wait_shown 1126
+click 1126 1002     # Submit
+wait_shown 1131
+sleep 0.5
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Product Registration' | tail -1)"
+xdotool key Escape
+wait_shown 1129
+shot 9-cancelled
+# Print: without a printer the form is saved (here in the home directory)
+# and the customer is told where; the run then ends.
+click 1129 1052
+click 1129 1155     # OK
+wait_shown message
+shot 10-form-saved
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Norvik Product Registration' | tail -1)"
+xdotool key Return
+wait_ended
+expect_quiet
+grep -q '^GET /hold/' "$work/requests" || fail "the held request did not reach the server"
+# Without a documents directory of its own the home directory serves.
+[[ -s "$HOME/registration-form.pdf" ]] || fail "the form was not saved in $HOME"
+echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog and" \
+     "cancelled a submission with Escape and saved the form; screenshots in $artifacts"

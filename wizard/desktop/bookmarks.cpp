@@ -57,15 +57,4 @@ int AddBookmark(const Registry &registry, ConnectionDetector &detector, const st
     return out.flush() ? 1 : 0;
 }
 
-bool AddSelectedBookmarks(const Registry &registry, ConnectionDetector &detector, const StringTable &strings,
-                          const std::array<bool, 3> &ticked) {
-    constexpr int kFirstTitle = 117;
-    for (int i = 0; i < 3; ++i) {
-        if (!ticked[static_cast<std::size_t>(i)]) continue;
-        const int title = kFirstTitle + 2 * i;
-        if (AddBookmark(registry, detector, strings.text(title), strings.text(title + 1)) == 0) return false;
-    }
-    return true;
-}
-
 }  // namespace wzd

@@ -5,10 +5,8 @@
 #ifndef WZD_DESKTOP_BOOKMARKS_H
 #define WZD_DESKTOP_BOOKMARKS_H
 
-#include <array>
 #include <string>
 
-#include "logic/string_table.h"
 #include "network/connection_detection.h"
 
 namespace wzd {
@@ -23,13 +21,6 @@ std::string netscapeBookmarkLine(const std::string &title, const std::string &ad
 // remembers it for the run).
 int AddBookmark(const Registry &registry, ConnectionDetector &detector, const std::string &title,
                 const std::string &address);
-
-// The maker's sites the customer ticked, in the order of their boxes (1021,
-// 1005, 1004: titles and addresses from strings 117/118, 119/120, 121/122).
-// Stops at the first that cannot be added and returns false; the caller
-// then shows message 123 once.
-bool AddSelectedBookmarks(const Registry &registry, ConnectionDetector &detector, const StringTable &strings,
-                          const std::array<bool, 3> &ticked);
 
 }  // namespace wzd
 

@@ -74,23 +74,5 @@ TEST_F(BookmarkTest, NoDefaultBrowserMeansNoBookmark) {
     EXPECT_EQ(add("t", "http://a/"), 0);
 }
 
-TEST_F(BookmarkTest, TheTickedSitesAreAddedUntilOneFails) {
-    ConnectionDetector detector(registry, net, settings);
-    registry.setString(Hive::ClassesRoot, kHtmlClassKey, "", "htmlfile");
-    std::filesystem::create_directory(scratch.file("favorites"));
-    registry.createKey(Hive::CurrentUser, kShellFoldersKey, "");
-    registry.setString(Hive::CurrentUser, kShellFoldersKey, "Favorites", scratch.file("favorites"));
-    EXPECT_TRUE(AddSelectedBookmarks(registry, detector, englishStrings(), {true, false, true}));
-    EXPECT_EQ(readBoundedFile(scratch.file("favorites/Norvik on the Web.url"), 4096),
-              "[InternetShortcut]\r\nURL=http://www.norvik.example/\r\n");
-    EXPECT_FALSE(std::filesystem::exists(scratch.file("favorites/Norvik Support.url")));
-    EXPECT_EQ(readBoundedFile(scratch.file("favorites/Norvik Products.url"), 4096),
-              "[InternetShortcut]\r\nURL=http://products.norvik.example/\r\n");
-
-    registry.setString(Hive::CurrentUser, kShellFoldersKey, "Favorites", scratch.file("gone"));
-    EXPECT_FALSE(AddSelectedBookmarks(registry, detector, englishStrings(), {false, true, false}));
-    EXPECT_TRUE(AddSelectedBookmarks(registry, detector, englishStrings(), {false, false, false}));
-}
-
 }  // namespace
 }  // namespace wzd

@@ -49,11 +49,16 @@ Change changeOf(uint32_t v, std::size_t k, const Model &m) {
     for (const auto &entry : m) {
         if (empty_it || rng() % 7 == 0) c.gone.push_back(entry.first);
     }
-    const auto adds = static_cast<int>(rng() % (4 + 8 * k));
+    // Key 0 takes a document or none per version, never a long one, so it
+    // stays a small list (the store never converts a key down): every
+    // version holds one, whenever the kills fall.
+    const bool stays_small = k == 0;
+    const auto adds = static_cast<int>(stays_small ? rng() % 2 : rng() % (4 + 8 * k));
     for (int i = 0; i < adds; ++i) {
         const auto doc = static_cast<int32_t>(rng() % 4000);
         if (m.contains(doc) || c.add.contains(doc)) continue;
-        const auto n = static_cast<uint32_t>(rng() % 13 == 0 ? 500 + rng() % 3000 : rng() % 16);
+        const bool long_document = !stays_small && rng() % 13 == 0;
+        const auto n = static_cast<uint32_t>(long_document ? 500 + rng() % 3000 : rng() % 16);
         std::vector<uint32_t> &positions = c.add[doc];
         uint32_t pos = 0;
         for (uint32_t j = 0; j < n; ++j) positions.push_back(pos += 1 + static_cast<uint32_t>(rng() % 200));
@@ -181,7 +186,11 @@ TEST_F(StoreCrashTest, AKilledUpdateLeavesTheOldOrTheNewVersion) {
     // The kill comes 5 ms to 65 ms after the start; on a loaded machine a
     // round without a new version widens the window for the next one.
     uint32_t window = 60;
-    for (int round = 0; round < 400 && (round < 30 || reached <= 10); ++round) {
+    // Rounds go on until the recovered versions have shown branch-rooted
+    // trees too: how many versions a round covers depends on the machine's
+    // speed.
+    const auto both_kinds = [&] { return kinds.contains(storage_kind::kSmall) && kinds.contains(storage_kind::kBranchRoot); };
+    for (int round = 0; round < 400 && (round < 30 || reached <= 10 || !both_kinds()); ++round) {
         const Version start = readVersion();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -210,7 +219,8 @@ TEST_F(StoreCrashTest, AKilledUpdateLeavesTheOldOrTheNewVersion) {
     }
     EXPECT_GT(reached, 10u) << "the killed processes committed versions";
     EXPECT_GT(interrupted, 0) << "some kills fell into an update";
-    EXPECT_TRUE(kinds.contains(storage_kind::kSmall) && kinds.contains(storage_kind::kBranchRoot));
+    EXPECT_TRUE(both_kinds()) << "the recovered versions held small lists and branch-rooted trees; seen: "
+                              << ::testing::PrintToString(kinds) << " up to version " << reached;
     const Version after = update(readVersion());
     expectVersion(after);
 }

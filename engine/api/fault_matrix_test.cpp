@@ -147,10 +147,20 @@ std::string describeDictionary(const std::string &name, const std::string &dir) 
     return out.str() + describeIndex(name, dir);
 }
 
-// Every file and directory below dir, relative to it, with file sizes.
+// A piece of a segmented stream: four hex digits. How a stream is cut into
+// pieces may differ after a failed write (ENOSPC ends a piece), its
+// contents may not, and they are compared whole.
+bool isStreamPiece(const fs::path &p) {
+    const std::string n = p.filename().string();
+    return n.size() == 4 && n.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Every file and directory below dir, relative to it, with file sizes;
+// stream directories without their pieces.
 std::string listing(const std::string &dir) {
     std::vector<std::string> names;
     for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        if (isStreamPiece(e.path())) continue;
         std::string n = fs::relative(e.path(), dir).string();
         if (e.is_regular_file()) n += " " + std::to_string(e.file_size());
         names.push_back(n);

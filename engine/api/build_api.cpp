@@ -235,7 +235,7 @@ extern "C" NDX_EXPORT void NDXdeleteDoc(void **cwp, const char *idxname, const c
     frame.run([&] {
         if (cwp == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDeletePointer);
         checkDeleteParameters(idxname, idxdir, wrkdir);
-        *cwp = ndx::openDeletion(idxname, idxdir, docNO, numdoc);
+        *cwp = ndx::openDeletion(idxname, idxdir, wrkdir, docNO, numdoc);
     });
 }
 

@@ -3,8 +3,10 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "build/build_errcodes.h"
+#include "build/build_handle.h"
 #include "build/half_switch.h"
 #include "build/index_merge.h"
 #include "storage/index_lock.h"
@@ -32,8 +34,28 @@ MergeHandle *newHandle() {
     }
 }
 
+// Commits the merged parts with one switch, so that whatever fails or
+// stops it, both parts are old or both new; the failure is returned.
+std::optional<NDXStatus> commitParts(MergeHandle &h, uint8_t &processed) {
+    try {
+        std::vector<ndx::PartSwitch> switches;
+        uint8_t parts = 0;
+        for (std::size_t i = 0; i < h.parts.size(); ++i) {
+            if (!h.parts[i]) continue;
+            if (const std::optional<ndx::PartSwitch> s = h.parts[i]->commitSwitch()) switches.push_back(*s);
+            parts |= ndx::kParts[i].processed_bit;
+        }
+        ndx::runSwitches(switches, &h.lock);
+        processed = parts;
+    } catch (const ndx::CNdxException &e) {
+        return e.status();
+    }
+    return std::nullopt;
+}
+
 // Finishes every opened part; the first failure is returned.
 std::optional<NDXStatus> finishParts(MergeHandle &h, char go_or_cancel, uint8_t &processed) {
+    if (go_or_cancel != 'C') return commitParts(h, processed);
     std::optional<NDXStatus> first;
     for (std::size_t i = 0; i < h.parts.size(); ++i) {
         if (!h.parts[i]) continue;
@@ -65,6 +87,7 @@ extern "C" NDX_EXPORT void NDX_mergeIndex(void **voidmwpp, const char *idxname, 
         ndx::checkMergeNames(ndx::MergeSpec{idxname, idxdir, wrkdir, ndx::kParts[0], sysp});
         h->lock = ndx::WriterLock(idxname, idxdir);
         ndx::finishInterruptedSwitch(idxname, idxdir);
+        ndx::removeStaleTemporaryIndexes(idxname, idxdir);
         uint8_t processed = 0;
         for (std::size_t i = 0; i < ndx::kParts.size(); ++i) {
             try {

@@ -58,8 +58,11 @@ bool readOwner(const std::string &directory, Owner &owner) {
     return std::getline(in, owner.role) && std::getline(in, owner.idxname) && std::getline(in, owner.wrkdir);
 }
 
+// Removes the owner file and the temporary file a cut-short write of it
+// may have left.
 void removeOwner(const std::string &directory) {
     removeIfExists(pathIn(directory, kOwnerFileName), errcode::kOwnerFileRemove);
+    removeIfExists(pathIn(directory, std::string(kOwnerFileName) + ".tmp"), errcode::kOwnerFileRemove);
 }
 
 // Removes a temporary index directory, its owner file last, so that a

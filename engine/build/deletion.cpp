@@ -10,9 +10,11 @@
 namespace ndx {
 namespace {
 
-std::unique_ptr<DeletionPart> openPart(const std::string &idxname, const std::string &idxdir, const IndexPart &part) {
+std::unique_ptr<DeletionPart> openPart(const std::string &idxname, const std::string &idxdir,
+                                       const std::string &wrkdir, const IndexPart &part) {
     auto p = std::make_unique<DeletionPart>(DeletionPart{PartFiles(idxname, idxdir, part), {}});
     removeLeftovers(p->files);
+    removeWorkFiles(idxname, wrkdir, part);
     p->lists = DeletionSlots(p->files.primary(kMainHalf), p->files.primary(kSuppHalf));
     return p;
 }
@@ -42,14 +44,15 @@ void release(BuildHandle *h) noexcept { delete h; }
 
 }  // namespace
 
-BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const int32_t *docnos,
-                          int32_t count) {
+BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const std::string &wrkdir,
+                          const int32_t *docnos, int32_t count) {
     auto handle = std::make_unique<BuildHandle>();
     handle->lock = WriterLock(idxname, idxdir);
     finishInterruptedSwitch(idxname, idxdir);
+    removeStaleTemporaryIndexes(idxname, idxdir);
     try {
-        handle->text_deletion = openPart(idxname, idxdir, kTextPart);
-        handle->item_deletion = openPart(idxname, idxdir, kItemPart);
+        handle->text_deletion = openPart(idxname, idxdir, wrkdir, kTextPart);
+        handle->item_deletion = openPart(idxname, idxdir, wrkdir, kItemPart);
         addDeletions(*handle, docnos, count);
         if (count > 0) {
             writeLists(*handle->text_deletion);

@@ -13,9 +13,12 @@
 namespace ndx {
 
 // Opens a deletion handle on an index, enters the numbers and writes the
-// new lists. Nothing is left when it fails.
-BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const int32_t *docnos,
-                          int32_t count);
+// new lists. Like every writer it first finishes an interrupted switch and
+// removes what interrupted writers of the index left: temporary index
+// directories, ".new" and ".old" variants, and work files in wrkdir.
+// Nothing is left when it fails.
+BuildHandle *openDeletion(const std::string &idxname, const std::string &idxdir, const std::string &wrkdir,
+                          const int32_t *docnos, int32_t count);
 
 // Enters numbers into the lists of a build or deletion handle (2 / 3403
 // when docnos is NULL and count is not 0).

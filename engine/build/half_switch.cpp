@@ -103,10 +103,10 @@ PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_s
     return {files, main_exists ? 'M' : 'F'};
 }
 
-void switchInMergedHalf(const PartFiles &files, char xindex_state, WriterLock *lock) {
+PartSwitch mergedHalfSwitch(const PartFiles &files, char xindex_state) {
     if (xindex_state == 'N') copyXIndexPair(files, kMainHalf, kNewMainHalf);
     if (xindex_state == 'T') copyXIndexPair(files, kSuppHalf, kNewMainHalf);
-    runSwitches({PartSwitch{files, 'G'}}, lock);
+    return {files, 'G'};
 }
 
 std::optional<PartSwitch> deletionListSwitch(const PartFiles &files) {
@@ -123,6 +123,7 @@ void runSwitches(const std::vector<PartSwitch> &switches, WriterLock *lock) {
     std::vector<SwitchEntry> entries;
     for (const PartSwitch &s : switches) {
         entries.push_back({std::string(s.files.part().prefix), s.kind, 0});
+        syncTree(s.files.halfDirectory(kNewMainHalf), errcode::kCommitSync);
         syncTree(s.files.halfDirectory(kNewSuppHalf), errcode::kCommitSync);
         syncTree(s.files.deletionDirectory(kNewDeletions), errcode::kCommitSync);
     }

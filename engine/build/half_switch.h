@@ -77,7 +77,7 @@ PartSwitch newHalfSwitch(const PartFiles &files, bool main_exists, char xindex_s
 // The switch of a merge of both halves into a new main half ('G'), run at
 // once; with X-index state 'N' the old main half's X-index pair, with 'T'
 // the supplementary half's, is copied into the new main half first.
-void switchInMergedHalf(const PartFiles &files, char xindex_state, WriterLock *lock);
+PartSwitch mergedHalfSwitch(const PartFiles &files, char xindex_state);
 
 // The switch of a build that flushed nothing, or of a deletion: 'L' when
 // there is a ".new" deletion directory, else none.

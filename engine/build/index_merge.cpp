@@ -159,7 +159,12 @@ void PartMerge::finish(char go_or_cancel, WriterLock *lock) {
         log_.step("Canceled", progress::kOther);
         return;
     }
-    if (merged_) switchInMergedHalf(files_, xindex_state_, lock);
+    if (const std::optional<PartSwitch> s = commitSwitch()) runSwitches({*s}, lock);
+}
+
+std::optional<PartSwitch> PartMerge::commitSwitch() const {
+    if (!merged_) return std::nullopt;
+    return mergedHalfSwitch(files_, xindex_state_);
 }
 
 }  // namespace ndx

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "build/build_log.h"
@@ -69,9 +70,13 @@ public:
     bool merged() const { return merged_; }
     char xindexState() const { return xindex_state_; }
 
-    // 'C' removes the new files; anything else switches them in.
-    // Commits ('G', the renames under the lock's switch byte) or cancels.
+    // 'C' removes the new files (2/2023 when the no-cancel setting forbids
+    // it); anything else switches them in ('G', the renames under the
+    // lock's switch byte).
     void finish(char go_or_cancel, WriterLock *lock);
+    // The switch that commits the merged half, when something was merged;
+    // the merge of both parts commits their switches together.
+    std::optional<PartSwitch> commitSwitch() const;
 
 private:
     void merge(const KeyFileHeader &main, bool supp_exists);

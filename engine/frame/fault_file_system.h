@@ -23,6 +23,9 @@ namespace ndx::testing {
 
 class FaultFileSystem final : public FileSystem {
 public:
+    // What a step does; stepKinds() lists the kinds of the steps taken.
+    enum class StepKind { kOpen, kWrite, kTruncate, kFlush, kFlushDirectory, kRename, kLink, kUnlink, kMkdir, kRmdir };
+
     // The n-th step from now fails once with err (0: none).
     void failStep(long n, int err) {
         fail_at_ = steps_ + n;
@@ -37,6 +40,8 @@ public:
     void noFaults() { fail_at_ = crash_at_ = 0; }
     bool faultHit() const { return hit_; }
     long steps() const { return steps_; }
+    // The kind of every step so far, step 1 first.
+    const std::vector<StepKind> &stepKinds() const { return kinds_; }
 
     // Renames that published something not on stable storage, and renamed
     // names whose directory was not flushed since.
@@ -52,7 +57,7 @@ public:
     int open(const std::string &path, int flags, mode_t mode) override {
         const bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
         const bool existed = exists(path);
-        if (changes && !step()) return -1;
+        if (changes && !step(StepKind::kOpen)) return -1;
         const int fd = posix().open(path, flags, mode);
         if (fd >= 0) {
             open_paths_[fd] = path;
@@ -69,23 +74,23 @@ public:
         return posix().pread(fd, buffer, n, offset);
     }
     ssize_t pwrite(int fd, const void *buffer, std::size_t n, off_t offset) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kWrite)) return -1;
         dirty_.insert(open_paths_[fd]);
         return posix().pwrite(fd, buffer, n, offset);
     }
     int ftruncate(int fd, off_t length) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kTruncate)) return -1;
         dirty_.insert(open_paths_[fd]);
         return posix().ftruncate(fd, length);
     }
     int fstat(int fd, struct stat *st) override { return posix().fstat(fd, st); }
     int fsync(int fd) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kFlush)) return -1;
         dirty_.erase(open_paths_[fd]);
         return 0;
     }
     int syncDirectory(const std::string &path) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kFlushDirectory)) return -1;
         dirty_.erase(path);
         renamed_into_.erase(path);
         return 0;
@@ -93,21 +98,21 @@ public:
     int stat(const std::string &path, struct stat *st) override { return posix().stat(path, st); }
     int statvfs(const std::string &path, struct statvfs *st) override { return posix().statvfs(path, st); }
     int rename(const std::string &from, const std::string &to) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kRename)) return -1;
         checkPublished(from, to);
         const int r = posix().rename(from, to);
         if (r == 0) moved(from, to);
         return r;
     }
     int exchange(const std::string &a, const std::string &b) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kRename)) return -1;
         checkPublished(a, b);
         const int r = posix().exchange(a, b);
         if (r == 0) moved(a, b);
         return r;
     }
     int link(const std::string &from, const std::string &to) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kLink)) return -1;
         const int r = posix().link(from, to);
         if (r == 0) {
             entryChanged(to);
@@ -116,18 +121,18 @@ public:
         return r;
     }
     int unlink(const std::string &path) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kUnlink)) return -1;
         forget(path);
         return posix().unlink(path);
     }
     int mkdir(const std::string &path, mode_t mode) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kMkdir)) return -1;
         const int r = posix().mkdir(path, mode);
         if (r == 0) entryChanged(path);
         return r;
     }
     int rmdir(const std::string &path) override {
-        if (!step()) return -1;
+        if (!step(StepKind::kRmdir)) return -1;
         forget(path);
         return posix().rmdir(path);
     }
@@ -149,8 +154,9 @@ private:
     }
 
     // Counts a step; false (with errno set) when it is to fail.
-    bool step() {
+    bool step(StepKind kind) {
         ++steps_;
+        kinds_.push_back(kind);
         if (crash_at_ != 0 && steps_ >= crash_at_) {
             hit_ = true;
             errno = EIO;
@@ -200,6 +206,7 @@ private:
     }
 
     long steps_ = 0;
+    std::vector<StepKind> kinds_;
     long fail_at_ = 0;
     int fail_errno_ = EIO;
     long crash_at_ = 0;

@@ -15,6 +15,7 @@
 #include "storage/index_reader.h"
 #include "storage/posting_codec.h"
 #include "storage/storage_errcodes.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 
@@ -290,9 +291,10 @@ void verifyXIndex(const FileSet &primary_fs, const KeyFileHeader &primary, Displ
     });
 }
 
-// Writes the half's live documents and returns their range.
-LiveRange writeLiveDocuments(FileSet &fs, const std::vector<DocTableEntry> &table, NumberFile &out) {
-    const DeletionList deleted = loadDeletionList(fs);
+// Writes the half's live documents (those not in its deletion list, list:
+// absent when the version has none) and returns their range.
+LiveRange writeLiveDocuments(std::optional<FileSet> list, const std::vector<DocTableEntry> &table, NumberFile &out) {
+    const DeletionList deleted = list ? loadDeletionList(*list) : DeletionList{};
     LiveRange range;
     for (const DocTableEntry &e : table) {
         if (deleted.contains(e.docno)) continue;
@@ -309,8 +311,8 @@ struct HalfResult {
     KeyFileHeader header;
 };
 
-HalfResult verifyHalf(FileSet fs, const std::string &outfn, bool append, Display &display, const XIndexCodes &codes,
-                      const KeyFileHeader *main_header) {
+HalfResult verifyHalf(FileSet fs, std::optional<FileSet> list, const std::string &outfn, bool append,
+                      Display &display, const XIndexCodes &codes, const KeyFileHeader *main_header) {
     NumberFile out(outfn, append);
     OpenPair pair = openVerifiedPair(fs);
     if (main_header != nullptr && (pair.header.gram_length != main_header->gram_length ||
@@ -321,7 +323,7 @@ HalfResult verifyHalf(FileSet fs, const std::string &outfn, bool append, Display
     PrimaryVerifier primary(pair, display);
     primary.verify();
     verifyXIndex(fs, pair.header, display, codes);
-    const LiveRange live = writeLiveDocuments(fs, primary.documents(), out);
+    const LiveRange live = writeLiveDocuments(std::move(list), primary.documents(), out);
     out.close();
     return {live, pair.header};
 }
@@ -336,17 +338,28 @@ VerifyOutcome verifyIndex(const std::string &idxname, const std::string &idxdir,
     trace::string("outfn", outfn.c_str());
     trace::param("logdisp", &display_mode, sizeof display_mode);
     Display display(display_mode);
-    FileSet main = makeFileSet(idxname, idxdir, kMainHalf, kPrimaryPair, part);
+    // The version searches see: a switch cut short is read through its
+    // record, as a reader does.
+    const PartVersion version = currentVersion(idxname, idxdir, part);
+    auto listOf = [&](bool supplementary) -> std::optional<FileSet> {
+        if (!version.deletions) return std::nullopt;
+        return makeFileSet(idxname, idxdir, *version.deletions + (supplementary ? 1 : 0), kPrimaryPair, part);
+    };
+    if (!version.main) fail(kIndexMissing, errcode::kVerifyIndexMissing);
+    FileSet main = makeFileSet(idxname, idxdir, *version.main, kPrimaryPair, part);
     if (!fileExists(main, selector::kKeyFile)) fail(kIndexMissing, errcode::kVerifyIndexMissing);
     VerifyOutcome outcome;
     display.step("Verify primary index...\n");
-    const HalfResult main_half = verifyHalf(main, outfn, false, display, kMainXIndexCodes, nullptr);
+    const HalfResult main_half = verifyHalf(main, listOf(false), outfn, false, display, kMainXIndexCodes, nullptr);
     outcome.main = main_half.live;
-    FileSet supp = makeFileSet(idxname, idxdir, kSuppHalf, kPrimaryPair, part);
-    if (fileExists(supp, selector::kKeyFile)) {
-        trace::title("DELTA CHECK");
-        display.step("Verify secondary index...\n");
-        outcome.supplementary = verifyHalf(supp, outfn, true, display, kSuppXIndexCodes, &main_half.header).live;
+    if (version.supp) {
+        FileSet supp = makeFileSet(idxname, idxdir, *version.supp, kPrimaryPair, part);
+        if (fileExists(supp, selector::kKeyFile)) {
+            trace::title("DELTA CHECK");
+            display.step("Verify secondary index...\n");
+            outcome.supplementary =
+                verifyHalf(supp, listOf(true), outfn, true, display, kSuppXIndexCodes, &main_half.header).live;
+        }
     }
     display.step("End\n");
     trace::title("NDXcheckDocno end");

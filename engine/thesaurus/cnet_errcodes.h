@@ -135,6 +135,7 @@ inline constexpr int32_t kFileDelete = 5613;
 inline constexpr int32_t kFileRename = 5614;
 inline constexpr int32_t kFileClose = 5615;
 inline constexpr int32_t kFileSize = 5616;
+inline constexpr int32_t kFileFlushDirectory = 5617;  // flushing a directory after a rename
 inline constexpr int32_t kLockRegistration = 5620;  // mode 1: .lk2
 inline constexpr int32_t kLockUpdate = 5630;        // mode 2: .lk1
 inline constexpr int32_t kLockClear = 5640;         // mode 3: .lk2 and .lk1

@@ -111,6 +111,7 @@ private:
             if (observer) observer(renamed);
             ++renamed;
         }
+        os::flushDirectoryOf(place_.writePath(DictSet::kLive, DictFile::kWordFixed));
         index_->commit();
         index_.reset();
     }

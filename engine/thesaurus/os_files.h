@@ -1,5 +1,6 @@
-// Every operating-system file call of the thesaurus, in one place, so that
-// the file layer can be swapped for a test or fault-injecting one.
+// Every operating-system file call of the thesaurus, in one place; each goes
+// through the engine's file-system seam (frame/file_system.h), so a test's
+// fault-injecting file system reaches the dictionary files too.
 //
 // Whole-file reads and writes serve the dictionary files, the definition
 // file and the dump; the lock-file calls serve dict_lock.h. Failures raise
@@ -21,7 +22,8 @@ bool fileExists(const std::string &path);
 std::vector<uint8_t> readWholeFile(const std::string &path, int32_t open_errcode, int32_t read_errcode);
 
 // Creates or replaces path with bytes (exclusive: fails with 540 when the
-// file exists). 510 / 512 / 517 on failure; a partly written file is removed.
+// file exists) and flushes it to stable storage. 510 / 512 / 517 on
+// failure; a partly written file is removed.
 enum class Create { kReplace, kExclusive };
 void writeWholeFile(const std::string &path, std::span<const uint8_t> bytes, Create create);
 
@@ -31,6 +33,9 @@ void removeFile(const std::string &path);
 void removeQuietly(const std::string &path) noexcept;
 // Renames from over to. 516 on failure.
 void renameFile(const std::string &from, const std::string &to);
+// Flushes the directory holding path to stable storage, so that renames
+// into it survive a power loss. 512 on failure.
+void flushDirectoryOf(const std::string &path);
 
 // Lock files. Each returns a file descriptor, or -errno.
 // Creates path holding text when it does not exist (0 when created or

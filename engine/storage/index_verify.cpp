@@ -1,5 +1,7 @@
 #include "storage/index_verify.h"
 
+#include "storage/switch_record.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "storage/index_reader.h"
 #include "storage/posting_codec.h"
 #include "storage/storage_errcodes.h"
+#include "storage/switch_record.h"
 
 namespace ndx {
 
@@ -290,9 +293,9 @@ void verifyXIndex(const FileSet &primary_fs, const KeyFileHeader &primary, Displ
     });
 }
 
-// Writes the half's live documents and returns their range.
-LiveRange writeLiveDocuments(FileSet &fs, const std::vector<DocTableEntry> &table, NumberFile &out) {
-    const DeletionList deleted = loadDeletionList(fs);
+// Writes the half's live documents (those its deletion list does not
+// hold) and returns their range.
+LiveRange writeLiveDocuments(const DeletionList &deleted, const std::vector<DocTableEntry> &table, NumberFile &out) {
     LiveRange range;
     for (const DocTableEntry &e : table) {
         if (deleted.contains(e.docno)) continue;
@@ -309,8 +312,8 @@ struct HalfResult {
     KeyFileHeader header;
 };
 
-HalfResult verifyHalf(FileSet fs, const std::string &outfn, bool append, Display &display, const XIndexCodes &codes,
-                      const KeyFileHeader *main_header) {
+HalfResult verifyHalf(FileSet fs, const DeletionList &deleted, const std::string &outfn, bool append, Display &display,
+                      const XIndexCodes &codes, const KeyFileHeader *main_header) {
     NumberFile out(outfn, append);
     OpenPair pair = openVerifiedPair(fs);
     if (main_header != nullptr && (pair.header.gram_length != main_header->gram_length ||
@@ -321,7 +324,7 @@ HalfResult verifyHalf(FileSet fs, const std::string &outfn, bool append, Display
     PrimaryVerifier primary(pair, display);
     primary.verify();
     verifyXIndex(fs, pair.header, display, codes);
-    const LiveRange live = writeLiveDocuments(fs, primary.documents(), out);
+    const LiveRange live = writeLiveDocuments(deleted, primary.documents(), out);
     out.close();
     return {live, pair.header};
 }
@@ -336,17 +339,31 @@ VerifyOutcome verifyIndex(const std::string &idxname, const std::string &idxdir,
     trace::string("outfn", outfn.c_str());
     trace::param("logdisp", &display_mode, sizeof display_mode);
     Display display(display_mode);
-    FileSet main = makeFileSet(idxname, idxdir, kMainHalf, kPrimaryPair, part);
-    if (!fileExists(main, selector::kKeyFile)) fail(kIndexMissing, errcode::kVerifyIndexMissing);
+    // The version searches see: a committed switch whose renames were cut
+    // short is read where its files stand now.
+    const PartVersion version = currentVersion(idxname, idxdir, part);
+    const auto pairAt = [&](std::optional<int32_t> generation, int32_t otherwise) {
+        return makeFileSet(idxname, idxdir, generation.value_or(otherwise), kPrimaryPair, part);
+    };
+    FileSet main = pairAt(version.main, kMainHalf);
+    if (!version.main || !fileExists(main, selector::kKeyFile)) fail(kIndexMissing, errcode::kVerifyIndexMissing);
+    const auto listOf = [&](bool supplementary) {
+        if (!version.deletions) return DeletionList{};
+        FileSet fs = makeFileSet(idxname, idxdir, *version.deletions + (supplementary ? 1 : 0), kPrimaryPair, part);
+        return loadDeletionList(fs);
+    };
     VerifyOutcome outcome;
     display.step("Verify primary index...\n");
-    const HalfResult main_half = verifyHalf(main, outfn, false, display, kMainXIndexCodes, nullptr);
+    const HalfResult main_half =
+        verifyHalf(main, listOf(false), outfn, false, display, kMainXIndexCodes, nullptr);
     outcome.main = main_half.live;
-    FileSet supp = makeFileSet(idxname, idxdir, kSuppHalf, kPrimaryPair, part);
-    if (fileExists(supp, selector::kKeyFile)) {
+    FileSet supp = pairAt(version.supp, kSuppHalf);
+    if (version.supp && fileExists(supp, selector::kKeyFile)) {
         trace::title("DELTA CHECK");
         display.step("Verify secondary index...\n");
-        outcome.supplementary = verifyHalf(supp, outfn, true, display, kSuppXIndexCodes, &main_half.header).live;
+        outcome.supplementary = verifyHalf(supp, listOf(true), outfn, true, display,
+                                           kSuppXIndexCodes, &main_half.header)
+                                    .live;
     }
     display.step("End\n");
     trace::title("NDXcheckDocno end");

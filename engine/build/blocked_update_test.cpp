@@ -248,9 +248,9 @@ TEST_F(BlockedUpdateTest, CancelKeepsTheIndexAndTheNextDeletionSucceeds) {
 TEST_F(BlockedUpdateTest, MergesInPlaceEqualANewBuildOfTheLiveDocuments) {
     std::vector<Doc> all = corpus();
     const auto first = [&](int32_t n) { return std::vector<Doc>(all.begin(), all.begin() + n); };
-    buildBlocked("ix", first(60));
+    buildBlocked("ix", first(50));
     std::map<int32_t, std::string> live;
-    for (const Doc &d : first(60)) live[d.docno] = d.text;
+    for (const Doc &d : first(50)) live[d.docno] = d.text;
 
     struct Step {
         const char *what;
@@ -259,7 +259,7 @@ TEST_F(BlockedUpdateTest, MergesInPlaceEqualANewBuildOfTheLiveDocuments) {
         bool main_listed;           // the main half has a deletion list before the merge
     };
     const Step steps[] = {
-        {"documents with new words", std::vector<Doc>(all.begin() + 60, all.begin() + 90), {}, false},
+        {"documents with new words", std::vector<Doc>(all.begin() + 50, all.begin() + 90), {}, false},
         {"a replacement (listed for the main half)",
          {{2, "green green red " + letterWord(2000), NDX_DOC_REPLACEMENT}, all[90], all[91]},
          {},

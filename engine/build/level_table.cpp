@@ -86,8 +86,9 @@ Section LevelTable::moveToTarget(const Section &only, const FileSet &target) {
     moved.fs = target;
     moved.fs.header_position = 0;
     // A target marked for block storage gets the decision a merge would
-    // give it (the postings move to block files after this step); otherwise
-    // files that are not rewritten keep their storage.
+    // give it (its postings then move to block files like a merged half's),
+    // so that a build asking for block files gets them however few
+    // sections it wrote; otherwise the files keep their storage.
     const bool blocked = (target.storage_flags & kStoredInBlocks) != 0 &&
                          mergeStoresInBlocks(std::span<const Section>(&only, 1), template_);
     moved.fs.storage_flags = blocked ? kStoredInBlocks : only.fs.storage_flags;

@@ -341,9 +341,16 @@ int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char
     parm.word_rule = (uint8_t)map->rule;
     /* A threshold of 1 MB puts the postings of a new index in block files
      * whatever their size; -1 keeps the engine's default. */
-    parm.block_threshold = o->blocks && operation == 'N' ? 1 : -1;
+    parm.block_threshold = o->blocks ? 1 : -1;
     parm.block_size = 0xFFFF;
     if (operation == 'A') {
+        /* A supplementary half must carry the index's block settings. */
+        NDXCreateParm current;
+        NDXStatus info_st;
+        if (NDXgetIndexInfo(ref->name, ref->dir, &current, NULL, NULL, &info_st) >= 0 && info_st.retcode == 0) {
+            parm.block_threshold = current.block_threshold;
+            parm.block_size = current.block_size;
+        }
         parm.stop_word_list_num = 0xFF; /* keep the index's stop words */
     } else if (o->stopwords != NULL) {
         stop.pszStopWordList = o->stopwords;

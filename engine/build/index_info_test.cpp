@@ -180,8 +180,13 @@ TEST_F(IndexInfoTest, BlockingDecisionIsRecordedForTheTarget) {
         EXPECT_EQ(header.nd_block_kb, 4);
         EXPECT_EQ(header.lf_block_kb, 4);
         ndx::FileSet fs = written.primary.fs;
+        // The block files in the index directory are shared by both halves:
+        // the base that an extension starts from (one section, threshold 1)
+        // keeps its postings there; the half directory's companions are the
+        // written half's own.
+        const bool block_files = c.blocked || c.operation == 'A';
         for (uint8_t file : {ndx::selector::kSbFile, ndx::selector::kNdFile, ndx::selector::kLfFile}) {
-            EXPECT_EQ(ndx::fileExists(fs, file), c.blocked) << ndx::buildPath(fs, file);
+            EXPECT_EQ(ndx::fileExists(fs, file), block_files) << ndx::buildPath(fs, file);
             EXPECT_EQ(ndx::fileExists(fs, file | ndx::selector::kFreeList), c.blocked);
         }
         EXPECT_EQ(ndx::fileExists(fs, ndx::selector::kPostingFile), !c.blocked);

@@ -113,7 +113,10 @@ NDX_EXPORT void NDXcreateItemIndexOneDocExt(void *voidcwp, int32_t docno, int32_
                                             const NDXDocInfo *pNDXDocInfo, NDXStatus *gsp);
 
 /* Deletion: NDXdeleteDoc writes new deletion lists, NDXdeleteDocFinish
- * switches them in (go_or_cancel 'C' discards them). NDXdeleteDocs adds
+ * switches them in (go_or_cancel 'C' discards them). A main half whose
+ * postings are in block files gets no list: NDXdeleteDoc takes the
+ * documents out of its postings into a new version of the half, which
+ * NDXdeleteDocFinish switches in with the lists. NDXdeleteDocs adds
  * numbers to the lists of an open build or deletion handle. */
 NDX_EXPORT void NDXdeleteDoc(void **cwp, const char *idxname, const char *idxdir, const char *wrkdir,
                              const int32_t *docNO, int32_t numdoc, const NDXSysParm *sysp, NDXStatus *gsp);
@@ -132,8 +135,9 @@ NDX_EXPORT void NDXdeleteDocs(void *pvoidcwh, int32_t numdoc, const int32_t *doc
  * of "NDXSYS" or sysp the call then reports 2/2023). The handle is released
  * in every case. Between the two calls searches keep working on the old
  * halves. NULL names 2/2321, a NULL handle 1/1627; index name 29/25,
- * directory 35/26, work directory 35/27; a main half whose postings are in
- * block files is not merged (50/4831).
+ * directory 35/26, work directory 35/27. A main half whose postings are in
+ * block files is merged in place: the supplementary half's postings go into
+ * its block files (50/4831 when the supplementary half shares them).
  */
 NDX_EXPORT void NDX_mergeIndex(void **voidmwpp, const char *idxname, const char *idxdir, const char *wrkdir,
                                const NDXSysParm *sysp, NDXStatus *gsp);

@@ -86,8 +86,8 @@ NDX_STATIC_ASSERT(sizeof(NDXVerifyInfo) == 56, "NDXVerifyInfo is 56 bytes");
  * that found it (storage/index_verify.h lists them), a supplementary half
  * built with other basic settings with 18/433. 29/426 for an index name of
  * 64 bytes or more, 35/428 for an outfn longer than 223 bytes, 20 when the
- * part does not exist; halves keeping their postings in block files are
- * not verified (50/4512). No index file is changed.
+ * part does not exist. Halves keeping their postings in block files are
+ * verified too. No index file is changed.
  */
 NDX_EXPORT void NDXverifyIndex(const char *idxname, const char *idxdir, const char *outfn, uint8_t displaylog,
                                NDXVerifyInfo *docip, NDXStatus *gsp);

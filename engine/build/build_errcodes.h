@@ -96,7 +96,8 @@ inline constexpr int32_t kMergePostingRead = 4826;
 inline constexpr int32_t kMergePostingRange = 4827;
 // Flushing the files of a commit to stable storage before and after its renames.
 inline constexpr int32_t kCommitSync = 4828;
-// A merge of halves whose main half keeps its postings in block files.
+// A merge of halves whose main half keeps its postings in block files that
+// a supplementary half in block files shares (not updated in place).
 inline constexpr int32_t kMergeBlockedHalf = 4831;
 // A merge of an index part (or index) whose main half does not exist.
 inline constexpr int32_t kMergeMainMissing = 4832;

@@ -35,6 +35,9 @@ inline constexpr const char *kOwnerFileName = "ndx!owner";
 struct DeletionPart {
     PartFiles files;
     DeletionSlots lists;
+    // The main half is kept in block files and its documents were taken
+    // out in place into the ".new" main half.
+    bool main_updated = false;
 };
 
 struct BuildHandle {

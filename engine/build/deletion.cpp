@@ -2,17 +2,19 @@
 
 #include <memory>
 
+#include "build/blocked_update.h"
 #include "build/build_errcodes.h"
 #include "build/half_switch.h"
 #include "frame/status.h"
 #include "storage/file_set.h"
+#include "storage/index_reader.h"
 
 namespace ndx {
 namespace {
 
 std::unique_ptr<DeletionPart> openPart(const std::string &idxname, const std::string &idxdir,
                                        const std::string &wrkdir, const IndexPart &part) {
-    auto p = std::make_unique<DeletionPart>(DeletionPart{PartFiles(idxname, idxdir, part), {}});
+    auto p = std::make_unique<DeletionPart>(DeletionPart{PartFiles(idxname, idxdir, part), {}, false});
     removeLeftovers(p->files);
     removeWorkFiles(idxname, wrkdir, part);
     p->lists = DeletionSlots(p->files.primary(kMainHalf), p->files.primary(kSuppHalf));
@@ -25,10 +27,21 @@ void addToPart(DeletionSlots &lists, const int32_t *docnos, int32_t count) {
     lists.addDeleted(std::span<const int32_t>(docnos, static_cast<std::size_t>(count)));
 }
 
+// A main half in block files loses its listed documents in place (its
+// list is not written); other halves get the lists.
 void writeLists(DeletionPart &p) {
     FileSet main_fs = p.files.primary(kMainHalf);
     FileSet supp_fs = p.files.primary(kSuppHalf);
-    p.lists.write(fileExists(main_fs, selector::kKeyFile), fileExists(supp_fs, selector::kKeyFile));
+    KeyFileHeader main{};
+    const bool main_exists = probeIndex(main_fs, &main) == 'E';
+    p.main_updated = main_exists && updatableInPlace(p.files, main);
+    if (p.main_updated) deleteFromBlockedHalf(p.files, main, p.lists.mainList().numbers());
+    p.lists.write(main_exists && !p.main_updated, fileExists(supp_fs, selector::kKeyFile));
+}
+
+std::optional<PartSwitch> switchOf(const DeletionPart &p) {
+    if (p.main_updated) return PartSwitch{p.files, 'U'};
+    return deletionListSwitch(p.files);
 }
 
 void cancelPart(DeletionPart *p) noexcept {
@@ -86,7 +99,7 @@ void finishDeletion(BuildHandle *h, char go_or_cancel) {
         std::vector<PartSwitch> switches;
         for (DeletionPart *p : {h->text_deletion.get(), h->item_deletion.get()}) {
             if (p == nullptr) continue;
-            if (std::optional<PartSwitch> s = deletionListSwitch(p->files)) switches.push_back(std::move(*s));
+            if (std::optional<PartSwitch> s = switchOf(*p)) switches.push_back(std::move(*s));
         }
         runSwitches(switches, &h->lock);
     } catch (...) {

@@ -1,7 +1,10 @@
 // Document deletion: numbers entered into the deletion lists of every half
 // of both parts, written to the ".new" deletion directory and switched in
-// at the commit (half_switch.h), or discarded. A build handle takes
-// deletions as well; they go into the lists the build writes.
+// at the commit (half_switch.h), or discarded. A main half in block files
+// gets no list: its documents are taken out of its postings into a new
+// main half (blocked_update.h), switched in with the lists (kind 'U'). A
+// build handle takes deletions as well; they go into the lists the build
+// writes.
 #ifndef NDX_BUILD_DELETION_H
 #define NDX_BUILD_DELETION_H
 

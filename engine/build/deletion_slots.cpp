@@ -37,6 +37,11 @@ void DeletionSlots::addReplacement(int32_t docno) {
     if (base_) base_->add(one);
 }
 
+const DeletionList &DeletionSlots::mainList() {
+    loadMissing();
+    return *main_;
+}
+
 std::shared_ptr<const DeletionList> DeletionSlots::baseList() const {
     if (!base_ || base_->empty()) return nullptr;
     return base_;

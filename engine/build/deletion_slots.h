@@ -36,6 +36,9 @@ public:
     void addDeleted(std::span<const int32_t> docnos);
     void addReplacement(int32_t docno);
 
+    // The main list, loaded when it was not yet.
+    const DeletionList &mainList();
+
     // The documents the base half loses in the final merge, or null.
     std::shared_ptr<const DeletionList> baseList() const;
 

@@ -51,15 +51,6 @@ void endSwitch(const std::string &name, const std::string &directory, const std:
     for (const SwitchEntry &e : entries) removeOldVariants(PartFiles(name, directory, partOf(e)));
 }
 
-// Copies the X-index pair of one half into another half's directory.
-void copyXIndexPair(const PartFiles &files, int32_t from, int32_t to) {
-    HalfFiles source = files.half(from);
-    const HalfFiles target = files.half(to);
-    for (uint8_t sel : {selector::kKeyFile, selector::kPostingFile}) {
-        if (fileExists(source.xindex, sel)) copyFile(buildPath(source.xindex, sel), buildPath(target.xindex, sel));
-    }
-}
-
 }  // namespace
 
 FileSet PartFiles::primary(int32_t generation) const {
@@ -76,6 +67,14 @@ std::string PartFiles::halfDirectory(int32_t generation) const {
 
 std::string PartFiles::deletionDirectory(int32_t variant) const {
     return buildPath(primary(variant), selector::kDeletionDirectory);
+}
+
+void copyXIndexPair(const PartFiles &files, int32_t from, int32_t to) {
+    HalfFiles source = files.half(from);
+    const HalfFiles target = files.half(to);
+    for (uint8_t sel : {selector::kKeyFile, selector::kPostingFile}) {
+        if (fileExists(source.xindex, sel)) copyFile(buildPath(source.xindex, sel), buildPath(target.xindex, sel));
+    }
 }
 
 void removeDeletionDirectory(const PartFiles &files, int32_t variant) {

@@ -58,7 +58,7 @@ private:
 // The switch one part's commit needs.
 struct PartSwitch {
     PartFiles files;
-    char kind;  // 'M', 'F', 'L' or 'G'
+    char kind;  // 'M', 'F', 'L', 'G' or 'U'
 };
 
 // Completes the renames of a committed switch that was cut short, then
@@ -91,6 +91,9 @@ void runSwitches(const std::vector<PartSwitch> &switches, WriterLock *lock);
 // unless a committed switch is under way (its record exists): then they
 // are the index, and the next writer completes the switch.
 void discardNewFiles(const PartFiles &files);
+
+// Copies the X-index pair of one half into another half's directory.
+void copyXIndexPair(const PartFiles &files, int32_t from, int32_t to);
 
 // Removes a deletion directory variant with its lists.
 void removeDeletionDirectory(const PartFiles &files, int32_t variant);

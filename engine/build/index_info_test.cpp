@@ -136,7 +136,8 @@ TEST(MergeStoresInBlocks, FirstInputInBlocksOrPostingSizesReachingTheThreshold) 
 }
 
 // The target is marked for blocked postings when a new index is built with
-// a threshold; the merge of the build's sections decides, and a half that
+// a threshold; the merge of the build's sections decides (a single section
+// that is moved instead of merged gets the same decision), and a half that
 // it puts in block files says so in its header: storage flag bit 0 and the
 // block sizes; its block files sit in the index directory, its companions
 // in the half directory, and it has no sequential posting file.
@@ -152,7 +153,7 @@ TEST_F(IndexInfoTest, BlockingDecisionIsRecordedForTheTarget) {
     for (const Case &c : {Case{"new index, default threshold", 'N', -1, 20, true, false},
                           Case{"threshold 0 switches blocking off", 'N', 0, 20, false, false},
                           Case{"threshold 1, sections merged", 'N', 1, 20, true, true},
-                          Case{"threshold 1, one section moved", 'N', 1, 1, true, false},
+                          Case{"threshold 1, one section moved", 'N', 1, 1, true, true},
                           Case{"extending an index", 'A', 1, 20, false, false}}) {
         SCOPED_TRACE(c.name);
         NDXCreateParm p = createParm();
@@ -179,8 +180,13 @@ TEST_F(IndexInfoTest, BlockingDecisionIsRecordedForTheTarget) {
         EXPECT_EQ(header.nd_block_kb, 4);
         EXPECT_EQ(header.lf_block_kb, 4);
         ndx::FileSet fs = written.primary.fs;
+        // The block files in the index directory are shared by both halves:
+        // the base that an extension starts from (one section, threshold 1)
+        // keeps its postings there; the half directory's companions are the
+        // written half's own.
+        const bool block_files = c.blocked || c.operation == 'A';
         for (uint8_t file : {ndx::selector::kSbFile, ndx::selector::kNdFile, ndx::selector::kLfFile}) {
-            EXPECT_EQ(ndx::fileExists(fs, file), c.blocked) << ndx::buildPath(fs, file);
+            EXPECT_EQ(ndx::fileExists(fs, file), block_files) << ndx::buildPath(fs, file);
             EXPECT_EQ(ndx::fileExists(fs, file | ndx::selector::kFreeList), c.blocked);
         }
         EXPECT_EQ(ndx::fileExists(fs, ndx::selector::kPostingFile), !c.blocked);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "build/blocked_update.h"
 #include "build/build_errcodes.h"
 #include "build/part_build.h"
 #include "build/section_merge.h"
@@ -35,29 +36,6 @@ void traceStart(const MergeSpec &spec) {
 }
 
 
-// The basic information of a merged half: that of the main half, with
-// every count of an empty file.
-KeyFileHeader templateOf(const KeyFileHeader &main) {
-    KeyFileHeader t = newKeyFileHeader(main.slots[0].kind);
-    t.gram_length = main.gram_length;
-    t.char_width = main.char_width;
-    t.codepage = main.codepage;
-    t.index_purpose = main.index_purpose;
-    t.disable = main.disable;
-    t.word_rule = main.word_rule;
-    std::copy(std::begin(main.marks), std::end(main.marks), std::begin(t.marks));
-    t.xgram_length = main.xgram_length;
-    t.vvglength = main.vvglength;
-    t.stored_width = main.stored_width;
-    t.sb_block_kb = main.sb_block_kb;
-    t.nd_block_kb = main.nd_block_kb;
-    t.lf_block_kb = main.lf_block_kb;
-    t.block_threshold = main.block_threshold;
-    t.stop_word_flag = main.stop_word_flag;
-    for (std::size_t i = 0; i < kSeparatorSlots; ++i) t.slots[i].kind = main.slots[i].kind;
-    return t;
-}
-
 Section halfSection(FileSet fs, const KeyFileHeader &h, DeletionList deleted) {
     const KeyFileLayout layout = layoutOf(h, 0, kPrimaryPair);
     return Section{std::move(fs), 0, h, layout.end, std::make_shared<const DeletionList>(std::move(deleted))};
@@ -83,7 +61,7 @@ PartMerge::PartMerge(const MergeSpec &spec) : spec_(spec), files_(spec.index_nam
         FileSet main_fs = files_.primary(kMainHalf);
         KeyFileHeader main{};
         if (probeIndex(main_fs, &main) != 'E') fail(kIndexMissing, errcode::kMergeMainMissing);
-        if ((main.storage_flags & kStoredInBlocks) != 0) fail(kNotSupported, errcode::kMergeBlockedHalf);
+        if (keptInBlocks(main) && !updatableInPlace(files_, main)) fail(kNotSupported, errcode::kMergeBlockedHalf);
         FileSet supp_fs = files_.primary(kSuppHalf);
         const bool supp_exists = probeIndex(supp_fs) == 'E';
         if (supp_exists || !loadDeletionList(main_fs).empty()) merge(main, supp_exists);
@@ -107,19 +85,29 @@ PartMerge::~PartMerge() {
 }
 
 // The main half, then the supplementary half, each without its deleted
-// documents, into the new main half.
+// documents, into the new main half: by the section merge, or in place
+// when the main half keeps its postings in block files.
 void PartMerge::merge(const KeyFileHeader &main, bool supp_exists) {
     FileSet main_fs = files_.primary(kMainHalf);
-    std::vector<Section> inputs{halfSection(main_fs, main, loadDeletionList(main_fs))};
+    FileSet supp_fs = files_.primary(kSuppHalf);
+    const DeletionList main_deleted = loadDeletionList(main_fs);
+    const DeletionList supp_deleted = supp_exists ? loadDeletionList(supp_fs) : DeletionList{};
     std::optional<KeyFileHeader> supp;
     if (supp_exists) {
-        FileSet supp_fs = files_.primary(kSuppHalf);
         supp = KeyFile::open(supp_fs, "rb").readHeader();
         matchBasicInformation(main, *supp);
-        inputs.push_back(halfSection(supp_fs, *supp, loadDeletionList(supp_fs)));
     }
-    const KeyFileHeader t = templateOf(main);
-    const Section merged = mergeSections(inputs, files_.primary(kNewMainHalf), t, 0, kMergeLevel, kMergeBufferBytes, log_);
+    const KeyFileHeader t = emptyHeaderLike(main);
+    Section merged;
+    if (keptInBlocks(main)) {
+        merged.fs = files_.primary(kNewMainHalf);
+        merged.header = mergeIntoBlockedHalf(files_, main, main_deleted.numbers(), supp_deleted.numbers());
+        merged.end = layoutOf(merged.header, 0, kPrimaryPair).end;
+    } else {
+        std::vector<Section> inputs{halfSection(main_fs, main, main_deleted)};
+        if (supp) inputs.push_back(halfSection(supp_fs, *supp, supp_deleted));
+        merged = mergeSections(inputs, files_.primary(kNewMainHalf), t, 0, kMergeLevel, kMergeBufferBytes, log_);
+    }
     merged_ = true;
     decideXIndex(merged.header, main, supp ? &*supp : nullptr);
     if (xindex_state_ != 'R') return;

@@ -12,7 +12,10 @@
 // half follows its word keys: 'D' when none needs an X-index, 'N' when they
 // are those of the old main half (its X-index pair is copied at commit),
 // 'T' when they are those of the supplementary half (likewise), else 'R':
-// the X-index is built anew from the merged word keys.
+// the X-index is built anew from the merged word keys. A main half in
+// block files is merged in place (blocked_update.h): its postings change
+// in the block files, and the new main half gets its own key file and
+// companions.
 //
 // | check                                                | retcode | errcode |
 // |------------------------------------------------------|---------|---------|
@@ -20,7 +23,8 @@
 // | index directory of 128 bytes or more                  | 35      | 26      |
 // | work directory of 128 bytes or more                   | 35      | 27      |
 // | the main half does not exist (the part is skipped)    | 20      | 4832    |
-// | the main half keeps its postings in block files       | 50      | 4831    |
+// | the main half keeps its postings in block files that  | 50      | 4831    |
+// |   a supplementary half in block files shares          |         |         |
 // | a cancel when the no-cancel setting is 'Y' (the new   | 2       | 2023    |
 // |   files are removed all the same)                     |         |         |
 #ifndef NDX_BUILD_INDEX_MERGE_H

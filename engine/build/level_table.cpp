@@ -85,7 +85,13 @@ Section LevelTable::moveToTarget(const Section &only, const FileSet &target) {
     Section moved = only;
     moved.fs = target;
     moved.fs.header_position = 0;
-    moved.fs.storage_flags = only.fs.storage_flags;  // files that are not rewritten keep their storage
+    // A target marked for block storage gets the decision a merge would
+    // give it (its postings then move to block files like a merged half's),
+    // so that a build asking for block files gets them however few
+    // sections it wrote; otherwise the files keep their storage.
+    const bool blocked = (target.storage_flags & kStoredInBlocks) != 0 &&
+                         mergeStoresInBlocks(std::span<const Section>(&only, 1), template_);
+    moved.fs.storage_flags = blocked ? kStoredInBlocks : only.fs.storage_flags;
     return moved;
 }
 

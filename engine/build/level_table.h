@@ -14,7 +14,8 @@
 // top level a base half (the supplementary half that the build extends)
 // goes in front as the first section, and everything is merged into the
 // target half. A top level of one section without a deletion list is not
-// rewritten: its files are moved to the target's names.
+// rewritten: its files are moved to the target's names (and, when the
+// target is marked for block storage, get the blocking decision of a merge).
 #ifndef NDX_BUILD_LEVEL_TABLE_H
 #define NDX_BUILD_LEVEL_TABLE_H
 

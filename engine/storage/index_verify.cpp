@@ -1,5 +1,7 @@
 #include "storage/index_verify.h"
 
+#include "storage/switch_record.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

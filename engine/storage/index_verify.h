@@ -31,8 +31,9 @@
 // Damage that the readers below find first (a chunk or position that
 // cannot be decoded, a record of the wrong kind, a key file whose size
 // differs from its header's counts) keeps their own code with return
-// code 16. Halves that keep their postings in block files are refused with
-// 50/4512.
+// code 16. Halves that keep their postings in block files are read through
+// the posting store. A committed switch whose renames were cut short is
+// verified as the version searches see (switch_record.h).
 #ifndef NDX_STORAGE_INDEX_VERIFY_H
 #define NDX_STORAGE_INDEX_VERIFY_H
 

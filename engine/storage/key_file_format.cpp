@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "frame/status.h"
 #include "storage/big_endian.h"
@@ -93,6 +94,27 @@ KeyFileHeader newKeyFileHeader(uint8_t separator_type_byte) {
         slot.last_docno = -1;
     }
     return h;
+}
+
+KeyFileHeader emptyHeaderLike(const KeyFileHeader &h) {
+    KeyFileHeader t = newKeyFileHeader(h.slots[0].kind);
+    t.gram_length = h.gram_length;
+    t.char_width = h.char_width;
+    t.codepage = h.codepage;
+    t.index_purpose = h.index_purpose;
+    t.disable = h.disable;
+    t.word_rule = h.word_rule;
+    std::copy(std::begin(h.marks), std::end(h.marks), std::begin(t.marks));
+    t.xgram_length = h.xgram_length;
+    t.vvglength = h.vvglength;
+    t.stored_width = h.stored_width;
+    t.sb_block_kb = h.sb_block_kb;
+    t.nd_block_kb = h.nd_block_kb;
+    t.lf_block_kb = h.lf_block_kb;
+    t.block_threshold = h.block_threshold;
+    t.stop_word_flag = h.stop_word_flag;
+    for (std::size_t i = 0; i < kSeparatorSlots; ++i) t.slots[i].kind = h.slots[i].kind;
+    return t;
 }
 
 void matchBasicInformation(const KeyFileHeader &a, const KeyFileHeader &b) {

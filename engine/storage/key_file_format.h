@@ -222,6 +222,9 @@ bool isContinuationOf(const ContinuationRecord &c, std::size_t n, std::size_t in
 // A header with the version tag, every count 0, no document yet (the
 // highest document numbers -1) and the separator slots empty: kind type_byte, key {i, 0, 0, 0, 0, 0}, offset 0, last document -1.
 KeyFileHeader newKeyFileHeader(uint8_t separator_type_byte);
+// The header of an empty key file with the basic information, block sizes,
+// block threshold and stop-word flag of h (the storage flags stay 0).
+KeyFileHeader emptyHeaderLike(const KeyFileHeader &h);
 
 // Raises 18 (or 23 for a missing version tag) when two headers do not
 // describe compatible indexes.

@@ -53,6 +53,7 @@ std::vector<Rename> switchRenames(char kind) {
         case 'F': return {{kSupp, kOldSupp}, {kMain, kOldMain}, {kDel, kOldDel}, {kNewSupp, kMain}, {kNewDel, kDel}};
         case 'L': return {{kDel, kOldDel}, {kNewDel, kDel}};
         case 'G': return {{kMain, kOldMain}, {kSupp, kOldSupp}, {kDel, kOldDel}, {kNewMain, kMain}, {kNewDel, kDel}};
+        case 'U': return {{kMain, kOldMain}, {kDel, kOldDel}, {kNewMain, kMain}, {kNewDel, kDel}};
         default: break;
     }
     fail(kUnexpectedError, errcode::kSwitchRecordBroken);

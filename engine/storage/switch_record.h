@@ -15,6 +15,8 @@
 // | 'G'  | a merge of both halves        | main -> main.old, supp -> supp.old,      |
 // |      |                               | del -> del.old, main.new -> main,        |
 // |      |                               | del.new -> del                           |
+// | 'U'  | a main half in block files    | main -> main.old, del -> del.old,        |
+// |      | updated in place (deletion)   | main.new -> main, del.new -> del         |
 //
 // ("supp" is the supplementary half directory, "del" the deletion
 // directory.) A rename whose source is missing is skipped: either it was
@@ -55,7 +57,7 @@ struct Rename {
     Place to;
 };
 
-// The renames of a kind ('M', 'F', 'L', 'G'); 17 for any other kind.
+// The renames of a kind ('M', 'F', 'L', 'G', 'U'); 17 for any other kind.
 std::vector<Rename> switchRenames(char kind);
 
 // The path of a place of one part of an index.

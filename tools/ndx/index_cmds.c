@@ -242,6 +242,8 @@ static const char create_help[] =
     "  --fold-case         fold words to one case in the index\n"
     "  --stopwords FILE    words to leave out of the index, one per line\n"
     "  --pool BYTES        memory for postings, 8192-134217728\n"
+    "  --blocks            keep the postings in block files, which delete and\n"
+    "                      merge change in place instead of rewriting them\n"
     "  --hidden            walk hidden files and directories too (names\n"
     "                      starting with .)\n"
     "  --no-ignore         take what .gitignore and .ndxignore files leave out\n"
@@ -258,7 +260,7 @@ static const char create_help[] =
     "none can be read, no index is made.\n";
 
 enum { OPT_DIR = 256, OPT_WORK, OPT_CODEPAGE, OPT_GRAM, OPT_RULE, OPT_FOLD, OPT_STOP, OPT_POOL, OPT_HELP,
-       OPT_HIDDEN, OPT_NO_IGNORE, OPT_EXCLUDE };
+       OPT_HIDDEN, OPT_NO_IGNORE, OPT_EXCLUDE, OPT_BLOCKS };
 
 /* Parses the options of create and add; returns -1 when done, else an exit status. */
 static int parse_build_options(const char *cmd, int argc, char **argv, BuildOptions *o, int creating,
@@ -270,6 +272,7 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
         {"rule", required_argument, NULL, OPT_RULE},         {"fold-case", no_argument, NULL, OPT_FOLD},
         {"stopwords", required_argument, NULL, OPT_STOP},    {"hidden", no_argument, NULL, OPT_HIDDEN},
         {"no-ignore", no_argument, NULL, OPT_NO_IGNORE},     {"exclude", required_argument, NULL, OPT_EXCLUDE},
+        {"blocks", no_argument, NULL, OPT_BLOCKS},
         {NULL, 0, NULL, 0},
     };
     static const struct option adding[] = {
@@ -299,6 +302,7 @@ static int parse_build_options(const char *cmd, int argc, char **argv, BuildOpti
             break;
         case OPT_FOLD: o->fold_case = 1; break;
         case OPT_HIDDEN: o->hidden = 1; break;
+        case OPT_BLOCKS: o->blocks = 1; break;
         case OPT_NO_IGNORE: o->no_ignore = 1; break;
         case OPT_EXCLUDE:
             if (optarg[0] == '\0' || strchr(optarg, '\n') != NULL) {
@@ -335,9 +339,18 @@ int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char
     parm.index_purpose = 1;
     parm.disable = map->fold_case ? 1 : 0;
     parm.word_rule = (uint8_t)map->rule;
-    parm.block_threshold = -1;
+    /* A threshold of 1 MB puts the postings of a new index in block files
+     * whatever their size; -1 keeps the engine's default. */
+    parm.block_threshold = o->blocks ? 1 : -1;
     parm.block_size = 0xFFFF;
     if (operation == 'A') {
+        /* A supplementary half must carry the index's block settings. */
+        NDXCreateParm current;
+        NDXStatus info_st;
+        if (NDXgetIndexInfo(ref->name, ref->dir, &current, NULL, NULL, &info_st) >= 0 && info_st.retcode == 0) {
+            parm.block_threshold = current.block_threshold;
+            parm.block_size = current.block_size;
+        }
         parm.stop_word_list_num = 0xFF; /* keep the index's stop words */
     } else if (o->stopwords != NULL) {
         stop.pszStopWordList = o->stopwords;

@@ -253,6 +253,7 @@ typedef struct BuildOptions {
     int fold_case;
     const char *stopwords;
     long pool;
+    int blocks; /* create: keep the postings in block files */
     int hidden;
     int no_ignore;
     const char *excludes[64];

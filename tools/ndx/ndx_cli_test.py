@@ -489,6 +489,49 @@ def check_life_cycle(tmp):
     check("verify finds damage", code == 1 and "damaged" in err, f"{code} {out} {err}")
 
 
+def check_blocked_life_cycle(tmp):
+    """An index kept in block files: deletions and merges change it in place,
+    and info names the storage of each half."""
+    write(os.path.join(tmp, "blk", "a.txt"), b"red apples and pears\n")
+    write(os.path.join(tmp, "blk", "b.txt"), b"red cherries\n")
+    write(os.path.join(tmp, "blk", "c.txt"), b"green plums only\n")
+    write(os.path.join(tmp, "blk2", "d.txt"), b"red grapes\n")
+
+    def docs(word):
+        code, out, err = run("search", "idx/blk", word, "--json", "--limit", "0", cwd=tmp)
+        check(f"blocked search {word}", code == 0, err)
+        return doc_numbers(json_lines(f"blocked search {word}", out)[0]) if code == 0 else None
+
+    def storage():
+        code, out, err = run("info", "idx/blk", cwd=tmp)
+        check("blocked info", code == 0, err)
+        return [line for line in out.splitlines() if line.startswith("storage")]
+
+    code, _, err = run("create", "blk", "--dir", "idx", "--codepage", "cp1252", "--blocks", "blk", cwd=tmp)
+    check("create --blocks", code == 0, err)
+    check("info of a blocked index", storage() == ["storage     main half: block files"], str(storage()))
+    check("no posting file", not os.path.exists(os.path.join(tmp, "idx", "blk", "Fullmain", "ndx.POS")), "")
+    code, _, err = run("delete", "idx/blk", "2", cwd=tmp)
+    check("blocked delete", code == 0, err)
+    check("blocked search after delete", docs("plums") == [] and docs("red") == [0, 1], str(docs("red")))
+    check("no deletion list", not os.path.exists(os.path.join(tmp, "idx", "blk", "Fulldel", "Main.DEL")), "")
+    code, _, err = run("add", "idx/blk", "blk2", cwd=tmp)
+    check("blocked add", code == 0, err)
+    check("info of both halves", storage() == ["storage     main half: block files, supplementary half: posting file"],
+          str(storage()))
+    code, out, err = run("merge", "idx/blk", cwd=tmp)
+    check("blocked merge", code == 0 and "merged" in out, err)
+    check("info after merge", storage() == ["storage     main half: block files"], str(storage()))
+    check("blocked search after merge", docs("red") == [0, 1, 3] and docs("grapes") == [3], str(docs("red")))
+    code, out, err = run("keys", "idx/blk", cwd=tmp)
+    keys = [line.split("\t")[0] for line in out.splitlines()]
+    check("blocked keys", code == 0 and "GRAPES" in keys and "PLUMS" not in keys, out)
+    code, out, err = run("verify", "idx/blk", cwd=tmp)
+    check("blocked verify", code == 0 and "verified" in out, f"{out} {err}")
+    code, out, err = run("info", "idx/life", cwd=tmp)
+    check("info of a sequential index", "storage     main half: posting file" in out, out)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ndx_cli_") as tmp:
         docs = {
@@ -612,6 +655,7 @@ def main():
         check_map_commits_with_the_index(tmp)
         check_interrupted_create_cleans_up(tmp)
         check_life_cycle(tmp)
+        check_blocked_life_cycle(tmp)
 
         # add: a new document, and one that is indexed already.
         write(os.path.join(tmp, "more", "f.txt"), b"A fox in the river.\n")

@@ -551,8 +551,9 @@ int cmd_search(int argc, char **argv) {
 
 static const char info_help[] =
     "Usage: ndx info NAME [OPTION]...\n"
-    "Shows the code page, gram length, word rule, case folding, document counts\n"
-    "and size on disk of index NAME.\n"
+    "Shows the code page, gram length, word rule, case folding, document counts,\n"
+    "where each half of the index keeps its postings (a posting file, or block\n"
+    "files that delete and merge change in place) and size on disk of index NAME.\n"
     "\n"
     "  --dir DIR   directory that holds the index (default: .)\n"
     "  --help      show this help\n";
@@ -575,6 +576,26 @@ static long long tree_size(const char *path) {
     }
     closedir(d);
     return total;
+}
+
+/* How a half of the text part keeps its postings: the engine writes the SB
+ * slot directory (ndx.PSC) into a half's directory only when the half's
+ * postings live in block files. NULL when the half does not exist. */
+static const char *half_storage(const char *index, const char *half) {
+    char path[8400];
+    struct stat st;
+    snprintf(path, sizeof path, "%s/%s", index, half);
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return NULL;
+    snprintf(path, sizeof path, "%s/%s/ndx.PSC", index, half);
+    return stat(path, &st) == 0 ? "block files" : "posting file";
+}
+
+static void print_storage(const char *index) {
+    const char *main_form = half_storage(index, "Fullmain");
+    const char *supp_form = half_storage(index, "Fullsupp");
+    printf("storage     main half: %s", main_form != NULL ? main_form : "none");
+    if (supp_form != NULL) printf(", supplementary half: %s", supp_form);
+    putchar('\n');
 }
 
 int cmd_info(int argc, char **argv) {
@@ -613,6 +634,7 @@ int cmd_info(int argc, char **argv) {
     printf("word rule   %d (%s)\n", map.rule, map.rule ? "letters and digits" : "letters");
     printf("fold case   %s\n", map.fold_case ? "yes" : "no");
     printf("documents   %zu (%zu deleted)\n", live, map.count - live);
+    print_storage(path);
     printf("size        %lld bytes (%.2f MB)\n", size, (double)size / 1e6);
     docmap_free(&map);
     return EXIT_DONE;

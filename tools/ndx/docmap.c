@@ -173,6 +173,8 @@ static int parse_attribute(DocMap *map, const Line *line) {
                            &map->rules.ignore_files};
     const char *end = line->at + line->length;
     const char *text = NULL;
+    /* A NUL byte cannot stand in a glob or a path: the line is damaged. */
+    if (memchr(line->at, '\0', line->length) != NULL) return -1;
     if (map->version >= 2 && starts_with(line, "exclude ", &text) && text < end) {
         map->rules.excludes = add_text(map->rules.excludes, &map->rules.exclude_count, text, (size_t)(end - text));
         return 0;

@@ -1,12 +1,12 @@
 // Exported entry points of the build family.
 #include <cstring>
 
-#include "build/build_errcodes.h"
-#include "build/build_handle.h"
-#include "build/caller_records.h"
-#include "build/deletion.h"
-#include "build/document_intake.h"
-#include "build/item_intake.h"
+#include "indexing/build_errcodes.h"
+#include "indexing/build_handle.h"
+#include "indexing/caller_records.h"
+#include "indexing/deletion.h"
+#include "indexing/document_intake.h"
+#include "indexing/item_intake.h"
 #include "frame/api_frame.h"
 #include "ndx_build.h"
 #include "storage/file_set.h"

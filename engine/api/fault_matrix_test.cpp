@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "build/build_test_support.h"
+#include "indexing/build_test_support.h"
 #include "frame/fault_file_system.h"
 #include "frame/test_support.h"
 #include "ndx4base.h"

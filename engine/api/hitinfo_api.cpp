@@ -4,7 +4,7 @@
 
 #include "frame/api_frame.h"
 #include "ndx_search.h"
-#include "search/hitinfo.h"
+#include "search/results/hitinfo.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "search/key_iterator.h"
 #include "search/search_run_errcodes.h"
 #include "storage/item_keys.h"
-#include "build/stop_words.h"
+#include "storage/stop_words.h"
 #include "text/code_page.h"
 #include "text/key_routines.h"
 #include "text/normalize.h"

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "build/build_errcodes.h"
-#include "build/build_handle.h"
-#include "build/half_switch.h"
-#include "build/index_merge.h"
+#include "indexing/build_errcodes.h"
+#include "indexing/build_handle.h"
+#include "indexing/half_switch.h"
+#include "indexing/index_merge.h"
 #include "storage/index_lock.h"
 #include "frame/api_frame.h"
 #include "ndx_build.h"

@@ -4,8 +4,8 @@
 
 #include "frame/api_frame.h"
 #include "ndx_search.h"
-#include "search/cond_convert.h"
-#include "search/cond_trace.h"
+#include "search/query/cond_convert.h"
+#include "search/query/cond_trace.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp) {
 }
 
 // Searching and reading in-memory results.
-#include "search/result_handle.h"
+#include "search/results/result_handle.h"
 #include "search/search_run.h"
 
 namespace {
@@ -183,7 +183,7 @@ extern "C" NDX_EXPORT void NDXsearchIndex_ReleaseResult(void *result_handle, NDX
 #include <string>
 #include <vector>
 
-#include "search/older_calls.h"
+#include "search/query/older_calls.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "frame/status.h"
-#include "search/hit_list.h"
+#include "search/match/hit_list.h"
 #include "search/search_run_errcodes.h"
-#include "search/word_lookup.h"
+#include "search/match/word_lookup.h"
 #include "text/key_routines.h"
 #include "text/separation.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "build/build_api_fixture.h"
+#include "indexing/build_api_fixture.h"
 #include "ndx_storage.h"
 #include "storage/item_keys.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "frame/status.h"
-#include "search/cond_convert.h"
-#include "search/condition.h"
-#include "search/parser.h"
+#include "search/query/cond_convert.h"
+#include "search/query/condition.h"
+#include "search/query/parser.h"
 
 namespace {
 

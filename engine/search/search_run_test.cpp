@@ -11,7 +11,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "build/build_api_fixture.h"
+#include "indexing/build_api_fixture.h"
 #include "frame/test_support.h"
 #include "frame/trace.h"
 #include "ndx_search.h"

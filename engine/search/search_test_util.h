@@ -14,9 +14,9 @@
 
 #include "frame/status.h"
 #include "ndx_search.h"
-#include "search/condition.h"
-#include "search/parser.h"
-#include "search/query_chars.h"
+#include "search/query/condition.h"
+#include "search/query/parser.h"
+#include "search/query/query_chars.h"
 
 namespace ndx::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "build/build_api_fixture.h"
+#include "indexing/build_api_fixture.h"
 #include "ndx_storage.h"
 #include "storage/file_set.h"
 #include "storage/key_file.h"

@@ -1,10 +1,17 @@
-// Error codes of the storage sites that the interface leaves open, taken
-// from the storage range 4400-4799 of frame/errcodes.h. Each site has its
-// own number.
+// Error codes of the storage sites, taken from the storage range 4400-4799
+// of frame/errcodes.h (each site has its own number), and the codes the
+// interface fixes for stop-word lists read from a caller's file.
 #ifndef NDX_STORAGE_STORAGE_ERRCODES_H
 #define NDX_STORAGE_STORAGE_ERRCODES_H
 
 #include <cstdint>
+
+namespace ndx {
+
+// The return code of a stop-word list that cannot be read or is malformed.
+inline constexpr int32_t kStopWordError = 151;
+
+}  // namespace ndx
 
 namespace ndx::errcode {
 
@@ -61,6 +68,12 @@ inline constexpr int32_t kStopWordClose = 4474;
 inline constexpr int32_t kStopWordFormat = 4475;
 inline constexpr int32_t kStopWordTooLarge = 4476;
 inline constexpr int32_t kStopWordMemory = 4477;
+
+// Stop-word lists read from a caller's text file: sites the interface fixes.
+inline constexpr int32_t kStopWordFileOpen = 1223;
+inline constexpr int32_t kStopWordNotOneWord = 1224;
+inline constexpr int32_t kStopWordTwoTokens = 1226;
+inline constexpr int32_t kStopWordTwice = 2224;
 
 // Opening an index and maintenance.
 inline constexpr int32_t kMainHalfMissing = 4490;

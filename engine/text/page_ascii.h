@@ -9,8 +9,8 @@
 // '$', 0x7F '"'), except: page 10 '$' 0xE0; page 28 '@' 0xAE, '$' 0xAD, '"'
 // 0xFC, '#' 0xEC; page 33 '#' 0x63, '$' 0x67, '@' 0xEC; '!' is 0x4F in pages
 // 15, 26-29 and 33 and 0x5A in the other EBCDIC pages.
-#ifndef NDX_TEXT_SPECIAL_CHARS_H
-#define NDX_TEXT_SPECIAL_CHARS_H
+#ifndef NDX_TEXT_PAGE_ASCII_H
+#define NDX_TEXT_PAGE_ASCII_H
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ TextDescriptor textDescriptor(int codepage);
 
 }  // namespace ndx
 
-#endif  // NDX_TEXT_SPECIAL_CHARS_H
+#endif  // NDX_TEXT_PAGE_ASCII_H

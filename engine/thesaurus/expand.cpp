@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/status.h"
-#include "search/cond_convert.h"
+#include "search/query/cond_convert.h"
 #include "text/code_page.h"
 #include "thesaurus/cnet_status.h"
 #include "thesaurus/definition_syntax.h"

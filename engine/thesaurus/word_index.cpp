@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "build/build_handle.h"
-#include "build/item_intake.h"
+#include "indexing/build_handle.h"
+#include "indexing/item_intake.h"
 #include "frame/status.h"
-#include "search/result_handle.h"
+#include "search/results/result_handle.h"
 #include "ndx_storage.h"
 #include "storage/maintenance.h"
 

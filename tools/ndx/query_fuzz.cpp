@@ -14,8 +14,8 @@
 #include <string>
 
 #include "frame/fuzz_support.h"
-#include "search/backref_file.h"
-#include "search/condition.h"
+#include "search/results/backref_file.h"
+#include "search/query/condition.h"
 extern "C" {
 #include "query.h"
 }

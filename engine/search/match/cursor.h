@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <span>
 
-#include "search/hit_list.h"
+#include "search/match/hit_list.h"
 
 namespace ndx::match {
 

@@ -12,7 +12,7 @@
 #include "search/match/cursor.h"
 #include "search/match/unit_marks.h"
 #include "search/match/within_unit_cursor.h"
-#include "search/operator_tree.h"
+#include "search/query/operator_tree.h"
 
 namespace ndx::match {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "search/hit_list.h"
+#include "search/match/hit_list.h"
 
 namespace ndx::match {
 

@@ -405,7 +405,8 @@ TEST_F(CupsJobTest, TheFormIsPrintedOnTheDefaultPrinter) {
 }
 
 // Cancel while the job waits at a stopped printer: the job is cancelled,
-// and the printer prints nothing once it is started again.
+// and the printer prints nothing once it is started again, but the next
+// job.
 TEST_F(CupsJobTest, CancelInTheDialogCancelsTheJob) {
     ASSERT_EQ(programOutput("cupsdisable wzdtest 2>&1"), "");
     WaitingDialog dialog;
@@ -418,6 +419,11 @@ TEST_F(CupsJobTest, CancelInTheDialogCancelsTheJob) {
     std::ifstream log(server.file("log/error_log"));
     const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
     EXPECT_NE(logged.find("[Job 1] Canceled by"), std::string::npos) << logged;
+
+    // The next job prints.
+    WaitingDialog again;
+    EXPECT_EQ(PrintRegistration(job(), systemPrintTargets(), again).result, 0);
+    EXPECT_EQ(printed().rfind("%PDF", 0), 0u);
 }
 
 }  // namespace

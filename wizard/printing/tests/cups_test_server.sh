@@ -29,9 +29,14 @@ cupsd="$(command -v cupsd || echo /usr/sbin/cupsd)"
 [[ -x "$cupsd" ]] || { echo "cupsd is not installed"; exit 77; }
 command -v lpadmin >/dev/null || { echo "lpadmin is not installed"; exit 77; }
 mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state/certs" "$dir/log" "$dir/ppd"
-# The scheduler's helpers run as the lp user: they must reach the spool.
+# The scheduler's filters run as the lp user: they must reach the spool,
+# so DIR must lie where every user can reach it.
 chmod 755 "$dir"
 chmod 1777 "$dir/spool/tmp"
+if id lp >/dev/null 2>&1 && command -v runuser >/dev/null && ! runuser -u lp -- test -x "$dir"; then
+  echo "$dir cannot be reached by the lp user, who runs the print filters"
+  exit 1
+fi
 
 cat >"$dir/cups-files.conf" <<CONF
 ServerRoot $dir

@@ -17,6 +17,11 @@
 # SOCKS 4 server from the browser's proxy settings in the settings file,
 # both reaching the thank-you dialog, and a SOCKS 4 server from all_proxy
 # that refuses, which ends in the connection-error dialog with its message.
+# A seventh run, where a private CUPS scheduler can start
+# (printing/tests/cups_test_server.sh), prints the form after a refused
+# submission: at a stopped printer the print-cancel dialog stays until
+# Cancel, which cancels the job and offers the choices again; printed again
+# at the started printer, the job lands in the queue's file.
 # Keeps a screenshot of each step in ARTIFACTS and checks what the runs
 # logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
@@ -26,14 +31,16 @@ artifacts="$2"
 if [[ "${WZD_IN_XVFB:-}" != 1 ]]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run not installed"; exit 77; }
   export WZD_IN_XVFB=1
-  exec timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  exec timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work="$(mktemp -d)"
-trap 'for p in ${pid:-} ${server:-} ${proxies:-}; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 tests="$(dirname "$0")"
+print_server="$tests/../../printing/tests/cups_test_server.sh"
+trap 'for p in ${pid:-} ${server:-} ${proxies:-}; do kill "$p" 2>/dev/null || true; done
+      [[ -z ${cups:-} ]] || { bash "$print_server" stop "$cups"; rm -rf "$cups"; }; rm -rf "$work"' EXIT
 # The desktop's proxy and browser profile come from nowhere but this test.
 mkdir -p "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home" WZDREG_TEST_TRACE=1
@@ -331,6 +338,45 @@ wait_shown 1128
 click 1128 1158     # Yes
 wait_ended
 expect_quiet
+
+# The seventh run: printing on the private print server's default printer.
+# Its directory lies outside the private work directory: the print
+# filters run as the lp user.
+cups="$(mktemp -d)"
+if ! started="$(bash "$print_server" start "$cups")"; then
+  rm -rf "$cups"
+  cups=
+  echo "not printed on a print server: $started"
+  echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog directly," \
+       "through an HTTP proxy and through a SOCKS 4 server, was refused by another SOCKS 4 server," \
+       "cancelled a submission with Escape and saved the form; screenshots in $artifacts"
+  exit 0
+fi
+export CUPS_SERVER="$cups/cups.sock"
+cupsdisable wzdtest
+submit_with printed all_proxy="socks4://127.0.0.1:$(cat "$work/socks4-refuse.port")"
+wait_shown 1129
+click 1129 1052     # Print and register by mail
+click 1129 1155     # OK
+wait_shown 1130
+shot 14-printing
+for _ in $(seq 1 50); do [[ -n "$(lpstat -o wzdtest)" ]] && break; sleep 0.1; done
+[[ -n "$(lpstat -o wzdtest)" ]] || fail "no job waits at the stopped printer"
+click 1130 1153     # Cancel
+wait_shown 1129 2
+grep -q '^wzdreg: text 1050: A printer connection for your computer cannot be found\.' "$work/trace" ||
+  fail "after the cancelled print the dialog says: $(grep '^wzdreg: text 1050' "$work/trace" | tail -1)"
+[[ -z "$(lpstat -o wzdtest)" ]] || fail "the cancelled job still waits: $(lpstat -o wzdtest)"
+cupsenable wzdtest
+sleep 0.5
+[[ ! -s "$cups/out.prn" ]] || fail "the cancelled job was printed"
+click 1129 1052     # Print and register by mail
+click 1129 1155     # OK
+wait_ended
+expect_quiet
+[[ "$(head -c 4 "$cups/out.prn")" == "%PDF" ]] || fail "the printer got no PDF"
+pdftotext -q "$cups/out.prn" - | grep -qx '32:Ann' || fail "the printed form lacks the first name"
 echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog directly," \
      "through an HTTP proxy and through a SOCKS 4 server, was refused by another SOCKS 4 server," \
-     "cancelled a submission with Escape and saved the form; screenshots in $artifacts"
+     "cancelled a submission with Escape and saved the form, cancelled a print job and printed the form;" \
+     "screenshots in $artifacts"

@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "logic/language_table.h"
+
 namespace wzd {
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 constexpr double kMarginMillimetres = 25.0;
+constexpr double kLargeFontPoints = 12.0;
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -41,6 +44,12 @@ std::string wellFormedUtf8(const std::string &text) {
 double PageLayout::top() const { return kMarginMillimetres * kPointsPerMillimetre; }
 double PageLayout::left() const { return 0.75 * kMarginMillimetres * kPointsPerMillimetre; }
 int PageLayout::linesPerPage() const { return static_cast<int>((height - 2 * top()) / lineHeight()); }
+
+PageLayout pageLayoutFor(int languageId) {
+    PageLayout layout;
+    if (languageId == language::kCzech || languageId == language::kPolish) layout.fontSize = kLargeFontPoints;
+    return layout;
+}
 
 int renderFormPdf(const std::vector<FormEntry> &form, const std::string &path, const std::string &title,
                   const PageLayout &layout) {

@@ -3,7 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "desktop/command_output.h"
 #include "printing/cups_printer.h"
@@ -24,14 +28,62 @@ std::string freeSavePath(const std::string &directory) {
     }
 }
 
-PrintOutcome sendToPrinter(const std::vector<FormEntry> &form, const std::string &title, const std::string &destination) {
+constexpr auto kJobPollInterval = std::chrono::milliseconds(100);
+
+// Sends the PDF and follows the job until the printer has all of it: true
+// then. A cancel request cancels the job and gives false.
+bool printUntilDone(const std::string &destination, const std::string &path, const std::string &title,
+                    const std::atomic<bool> &cancel) {
+    const int jobId = printPdfFile(destination, path, title);
+    if (jobId <= 0) return false;
+    for (;;) {
+        if (cancel) {
+            cancelPrintJob(destination, jobId);
+            return false;
+        }
+        const PrintJobState state = printJobState(jobId);
+        if (state != PrintJobState::Active) return state == PrintJobState::Completed;
+        std::this_thread::sleep_for(kJobPollInterval);
+    }
+}
+
+// The job goes out on a thread of its own so that the dialog's Cancel
+// works meanwhile; the thread is joined before the result is known.
+bool printWithCancelDialog(const std::string &destination, const std::string &path, const std::string &title,
+                           PrintCancelDialog &dialog) {
+    std::atomic<bool> cancel{false};
+    bool printed = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            printed = printUntilDone(destination, path, title, cancel);
+            dialog.finish();
+        });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    int result = PrintCancelDialog::kCancelled;
+    try {
+        result = dialog.run();
+    } catch (...) {
+        cancel = true;
+        worker.join();
+        throw;
+    }
+    if (result == PrintCancelDialog::kCancelled) cancel = true;
+    worker.join();
+    return printed && !cancel;
+}
+
+PrintOutcome sendToPrinter(const PrintJob &job, const std::string &destination, PrintCancelDialog &dialog) {
     std::string path = (std::filesystem::temp_directory_path() / "wzdform.XXXXXX").string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0) return {-2, {}};
     ::close(fd);
-    const bool sent = renderFormPdf(form, path, title) > 0 && printPdfFile(destination, path, title) > 0;
+    const bool printed = renderFormPdf(job.form, path, job.title, job.layout) > 0 &&
+                         printWithCancelDialog(destination, path, job.title, dialog);
     ::unlink(path.c_str());
-    return {sent ? 0 : -2, {}};
+    return {printed ? 0 : -2, {}};
 }
 
 }  // namespace
@@ -52,11 +104,10 @@ PrintTargets systemPrintTargets() {
     return targets;
 }
 
-PrintOutcome PrintRegistration(const std::vector<FormEntry> &form, const std::string &title,
-                               const PrintTargets &targets) {
-    if (!targets.destination.empty()) return sendToPrinter(form, title, targets.destination);
+PrintOutcome PrintRegistration(const PrintJob &job, const PrintTargets &targets, PrintCancelDialog &dialog) {
+    if (!targets.destination.empty()) return sendToPrinter(job, targets.destination, dialog);
     const std::string path = freeSavePath(targets.documentsDirectory);
-    if (renderFormPdf(form, path, title) == 0) return {-2, {}};
+    if (renderFormPdf(job.form, path, job.title, job.layout) == 0) return {-2, {}};
     return {0, path};
 }
 

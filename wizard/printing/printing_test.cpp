@@ -1,14 +1,29 @@
-#include <cstdio>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <regex>
 #include <sstream>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "logic/language_table.h"
 #include "printing/form_pdf.h"
+#include "printing/print_cancel_page.h"
 #include "printing/print_registration.h"
 #include "printing/registration_form.h"
 #include "testing/scratch.h"
+#include "view/fake_window_system.h"
 
 namespace wzd {
 namespace {
@@ -50,6 +65,69 @@ std::string extracted(const std::string &line) {
     return out;
 }
 
+// A word of the PDF as pdftotext places it: its box in points from the
+// page's top left.
+struct PlacedWord {
+    std::string text;
+    double yMin = 0, yMax = 0;
+};
+
+std::vector<PlacedWord> pdfWords(const std::string &path) {
+    std::vector<PlacedWord> words;
+    const std::string html = programOutput("pdftotext -q -bbox '" + path + "' -");
+    static const std::regex word(
+        R"re(<word xMin="[-0-9.]+" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+    return words;
+}
+
+// A print-cancel dialog for tests of the printing thread: run() waits for
+// its finish(), or answers Cancel as soon as `cancelWhen` holds.
+class WaitingDialog final : public PrintCancelDialog {
+public:
+    std::function<bool()> cancelWhen;
+    int runs = 0;
+
+    int run() override {
+        ++runs;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (finished_) return kFinished;
+            if (cancelWhen && cancelWhen()) return kCancelled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the printing thread did not finish";
+        return kCancelled;
+    }
+    void finish() override { finished_ = true; }
+
+private:
+    std::atomic<bool> finished_{false};
+};
+
+// Points this process's print clients at another CUPS server for one test:
+// CUPS_SERVER for new threads and the programs the test runs, and the
+// server this thread has already looked up forgotten.
+class ScopedPrintServer {
+public:
+    explicit ScopedPrintServer(const std::string &server) {
+        if (const char *old = ::getenv("CUPS_SERVER")) old_ = old;
+        ::setenv("CUPS_SERVER", server.c_str(), 1);
+        cupsSetServer(nullptr);
+    }
+    ~ScopedPrintServer() {
+        if (old_) ::setenv("CUPS_SERVER", old_->c_str(), 1);
+        else ::unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    }
+    ScopedPrintServer(const ScopedPrintServer &) = delete;
+    ScopedPrintServer &operator=(const ScopedPrintServer &) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,6 +158,8 @@ protected:
         products.products.set("q3", "V6.1 (Build 0)");
         address.mailingLines = {"Registration Centre", "PO Box 1", "Springfield"};
     }
+
+    PrintJob job() const { return {form(), "Printing the Norvik Registration", {}}; }
 
     std::vector<FormEntry> form() const {
         return BuildRegistrationForm({englishStrings(), record, products, address, "WZD 2.11.000417 ",
@@ -169,6 +249,33 @@ TEST_F(FormTest, ThePdfHoldsEveryLineInOrderAndPageOneIsKeptAsAPicture) {
     EXPECT_GT(std::filesystem::file_size(artifacts + "/registration-form.png"), 1000u);
 }
 
+// Czech and Polish forms are printed in 12-point text, the others in
+// 11-point: the PDF's glyphs and line pitch grow with the size.
+TEST_F(FormTest, CzechAndPolishFormsArePrintedLarger) {
+    const struct {
+        int language;
+        double points;
+    } cases[] = {{language::kEnglish, 11}, {language::kGerman, 11}, {language::kCzech, 12}, {language::kPolish, 12}};
+    wzd::testing::Scratch scratch;
+    double glyphHeightPerPoint = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const PageLayout layout = pageLayoutFor(c.language);
+        EXPECT_EQ(layout.fontSize, c.points);
+        const std::string pdf = scratch.file("form" + std::to_string(c.language) + ".pdf");
+        ASSERT_EQ(renderFormPdf(form(), pdf, "t", layout), 1);
+        const std::vector<PlacedWord> words = pdfWords(pdf);
+        // "Please mail your registration to:" and then "Registration Centre".
+        ASSERT_GE(words.size(), 6u);
+        ASSERT_EQ(words[0].text, "Please");
+        ASSERT_EQ(words[5].text, "Registration");
+        EXPECT_NEAR(words[5].yMin - words[0].yMin, c.points * 1.4, 0.05);
+        const double perPoint = (words[0].yMax - words[0].yMin) / c.points;
+        if (glyphHeightPerPoint == 0) glyphHeightPerPoint = perPoint;
+        EXPECT_NEAR(perPoint, glyphHeightPerPoint, 0.01);
+    }
+}
+
 TEST_F(FormTest, ALongFormGoesOnAtTheTopOfTheNextPage) {
     std::vector<FormEntry> longForm;
     PageLayout layout;
@@ -193,15 +300,130 @@ TEST_F(FormTest, BadTextIsDrawnWithQuestionMarksAndTheRestStillPrints) {
 TEST_F(FormTest, WithoutAPrinterTheFormIsSavedWithoutReplacingAnEarlierOne) {
     wzd::testing::Scratch documents;
     const PrintTargets targets{"", documents.path()};
-    const PrintOutcome first = PrintRegistration(form(), "t", targets);
-    const PrintOutcome second = PrintRegistration(form(), "t", targets);
+    WaitingDialog dialog;
+    const PrintOutcome first = PrintRegistration(job(), targets, dialog);
+    const PrintOutcome second = PrintRegistration(job(), targets, dialog);
+    EXPECT_EQ(dialog.runs, 0) << "the print-cancel dialog showed for a saved form";
     EXPECT_EQ(first.result, 0);
     EXPECT_EQ(first.savedPath, documents.file("registration-form.pdf"));
     EXPECT_EQ(second.savedPath, documents.file("registration-form-1.pdf"));
     EXPECT_EQ(pdfLines(second.savedPath).front(), "Please mail your registration to:");
 
-    const PrintOutcome unwritable = PrintRegistration(form(), "t", {"", documents.file("missing/dir")});
+    const PrintOutcome unwritable = PrintRegistration(job(), {"", documents.file("missing/dir")}, dialog);
     EXPECT_EQ(unwritable.result, -2);
+}
+
+// A destination the print server does not know: the job is refused, the
+// dialog ends and printing has failed.
+TEST_F(FormTest, AJobThePrintServerRefusesFails) {
+    wzd::testing::Scratch scratch;
+    const ScopedPrintServer server(scratch.file("no-print-server"));
+    WaitingDialog dialog;
+    EXPECT_EQ(PrintRegistration(job(), {"nosuchqueue", scratch.path()}, dialog).result, -2);
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "a form was saved though a destination was named";
+}
+
+// The print-cancel dialog ends when the printing thread finished (also
+// before it showed), and Cancel, Escape and the close box cancel.
+TEST(PrintCancelPage, AFinishEndsItAndCancelEscapeOrTheCloseBoxCancel) {
+    constexpr int kTemplate = PrintCancelPage::kTemplate;
+    {
+        FakeWindowSystem windows;
+        PrintCancelPage page(windows, "Norvik Product Registration");
+        windows.timer(kTemplate, PrintCancelPage::kPollTimer);
+        page.finish();
+        EXPECT_EQ(page.run(), PrintCancelDialog::kFinished);
+        EXPECT_EQ(windows.trace, (std::vector<std::string>{"open 1130", "title 1130: Norvik Product Registration",
+                                                           "timer 1130 1 start 100", "timer 1130 1 stop",
+                                                           "end 1130 -> 1"}));
+    }
+    const std::function<void(FakeWindowSystem &)> ways[] = {
+        [](FakeWindowSystem &w) { w.command(kTemplate, PrintCancelPage::kCancelButton); },
+        [](FakeWindowSystem &w) { w.escape(kTemplate); },
+        [](FakeWindowSystem &w) { w.close(kTemplate); },
+    };
+    for (const auto &cancel : ways) {
+        FakeWindowSystem windows;
+        PrintCancelPage page(windows, "t");
+        windows.timer(kTemplate, PrintCancelPage::kPollTimer);  // not finished yet: stays open
+        cancel(windows);
+        EXPECT_EQ(page.run(), PrintCancelDialog::kCancelled);
+        EXPECT_EQ(windows.trace.back(), "end 1130 -> 1153");
+    }
+}
+
+// The form as a real job of a private CUPS scheduler
+// (tests/cups_test_server.sh) whose default queue writes what it prints
+// into a file.
+class CupsJobTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        const std::string output =
+            programOutput("bash '" WZD_CUPS_TEST_SERVER "' start '" + server.path() + "' 2>&1; echo \"exit $?\"");
+        const std::size_t exit = output.rfind("exit ");
+        ASSERT_NE(exit, std::string::npos) << output;
+        const int status = std::stoi(output.substr(exit + 5));
+        const std::string message = output.substr(0, exit);
+        if (status == 77) GTEST_SKIP() << "no CUPS scheduler could be started: " << message;
+        ASSERT_EQ(status, 0) << message;
+        started = true;
+        printServer.emplace(server.file("cups.sock"));
+        ::unsetenv("PRINTER");
+        ::unsetenv("LPDEST");
+    }
+    void TearDown() override {
+        printServer.reset();
+        if (started) programOutput("bash '" WZD_CUPS_TEST_SERVER "' stop '" + server.path() + "'");
+    }
+    std::string printed() const {
+        std::ifstream in(server.file("out.prn"), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    wzd::testing::Scratch server;
+    bool started = false;
+    std::optional<ScopedPrintServer> printServer;
+};
+
+TEST_F(CupsJobTest, TheFormIsPrintedOnTheDefaultPrinter) {
+    const PrintTargets targets = systemPrintTargets();
+    ASSERT_EQ(targets.destination, "wzdtest");
+    WaitingDialog dialog;
+    const PrintOutcome outcome = PrintRegistration(job(), targets, dialog);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.savedPath, "");
+    EXPECT_EQ(dialog.runs, 1);
+    // The dialog ends only once the printer has the whole job.
+    ASSERT_EQ(printed().rfind("%PDF", 0), 0u) << "the printer got: " << printed().substr(0, 40);
+    std::vector<std::string> expected;
+    for (const std::string &line : printedLines())
+        if (!line.empty()) expected.push_back(extracted(line));
+    expected.emplace_back("\f");
+    EXPECT_EQ(pdfLines(server.file("out.prn")), expected);
+}
+
+// Cancel while the job waits at a stopped printer: the job is cancelled,
+// and the printer prints nothing once it is started again, but the next
+// job.
+TEST_F(CupsJobTest, CancelInTheDialogCancelsTheJob) {
+    ASSERT_EQ(programOutput("cupsdisable wzdtest 2>&1"), "");
+    WaitingDialog dialog;
+    dialog.cancelWhen = [] { return !programOutput("lpstat -o wzdtest 2>/dev/null").empty(); };
+    EXPECT_EQ(PrintRegistration(job(), systemPrintTargets(), dialog).result, -2);
+    EXPECT_EQ(programOutput("lpstat -o wzdtest 2>&1"), "") << "the job is still waiting";
+    ASSERT_EQ(programOutput("cupsenable wzdtest 2>&1"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(printed().size(), 0u) << "the cancelled job was printed";
+    std::ifstream log(server.file("log/error_log"));
+    const std::string logged{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logged.find("[Job 1] Canceled by"), std::string::npos) << logged;
+
+    // The next job prints.
+    WaitingDialog again;
+    EXPECT_EQ(PrintRegistration(job(), systemPrintTargets(), again).result, 0);
+    EXPECT_EQ(printed().rfind("%PDF", 0), 0u);
 }
 
 }  // namespace

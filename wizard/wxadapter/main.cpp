@@ -29,8 +29,8 @@ std::string homeDirectory() {
     return home ? home : "";
 }
 
-wzd::PrintOutcome printToSystem(const std::vector<wzd::FormEntry> &form, const std::string &title) {
-    return wzd::PrintRegistration(form, title, wzd::systemPrintTargets());
+wzd::PrintOutcome printToSystem(const wzd::PrintJob &job, wzd::PrintCancelDialog &dialog) {
+    return wzd::PrintRegistration(job, wzd::systemPrintTargets(), dialog);
 }
 
 class WizardApp final : public wxApp {

@@ -11,6 +11,7 @@
 #include "network/progress_page.h"
 #include "network/registration_sender.h"
 #include "network/registration_server.h"
+#include "printing/print_cancel_page.h"
 
 namespace wzd {
 
@@ -37,7 +38,9 @@ std::vector<FormEntry> WizardServices::registrationForm() {
 
 int WizardServices::printRegistration() {
     const StringTable &strings = app_.strings();
-    const PrintOutcome outcome = print_(registrationForm(), strings.text(563));
+    PrintCancelPage dialog(app_.windows(), strings.text(kCaptionString));
+    const PrintOutcome outcome =
+        print_({registrationForm(), strings.text(563), pageLayoutFor(app_.languageProfile().id())}, dialog);
     if (outcome.result != 0) return kFailed;
     if (!outcome.savedPath.empty())
         app_.windows().message(strings.text(kFormSavedString) + outcome.savedPath, strings.text(kCaptionString),

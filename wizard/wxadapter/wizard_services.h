@@ -18,9 +18,10 @@
 
 namespace wzd {
 
-// Puts the form on paper under the job title; the program prints to the
-// system's targets (PrintRegistration with systemPrintTargets()).
-using FormPrinter = std::function<PrintOutcome(const std::vector<FormEntry> &form, const std::string &title)>;
+// Puts the form on paper as the job says, with `dialog` to stop it; the
+// program prints to the system's targets (PrintRegistration with
+// systemPrintTargets()).
+using FormPrinter = std::function<PrintOutcome(const PrintJob &job, PrintCancelDialog &dialog)>;
 
 // What the reminder needs to start this run again.
 struct RunCommand {
@@ -47,7 +48,9 @@ public:
     // A new sender per submission; the progress dialog shows meanwhile.
     void send(const std::string &query) override;
     // kPrinted when the form was printed or saved (the customer is told
-    // where), kFailed when it could not be made or sent.
+    // where), kFailed when it could not be made or sent or the customer
+    // cancelled it in the print-cancel dialog. Czech and Polish forms are
+    // printed larger (pageLayoutFor).
     int printRegistration() override;
     bool addBookmark(const std::string &title, const std::string &address) override;
     bool scheduleReminder(int days, int hours, int minutes) override;

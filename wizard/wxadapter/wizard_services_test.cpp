@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "desktop/bookmarks.h"
@@ -16,6 +17,7 @@
 #include "logic/connection_dialogs.h"
 #include "logic/reminders.h"
 #include "network/connection_detection.h"
+#include "printing/print_cancel_page.h"
 #include "testing/wizard_fixture.h"
 
 namespace wzd {
@@ -33,9 +35,15 @@ protected:
     struct Run {
         Run(WizardServicesTest &test, std::vector<std::string> arguments)
             : app{PlatformServices{test.log, test.registry, test.locale, windows, test.program()}},
-              services{app, test.registry, {test.program(), arguments}, [&test](const auto &form, const auto &title) {
-                           test.forms.push_back(form);
-                           test.titles.push_back(title);
+              services{app, test.registry, {test.program(), arguments},
+                       [&test](const PrintJob &job, PrintCancelDialog &dialog) {
+                           test.forms.push_back(job.form);
+                           test.titles.push_back(job.title);
+                           test.fontSizes.push_back(job.layout.fontSize);
+                           if (test.finishPrinting) {
+                               test.finishPrinting(dialog);
+                               if (dialog.run() == PrintCancelDialog::kCancelled) return PrintOutcome{-2, {}};
+                           }
                            return test.outcome;
                        }},
               arguments_(std::move(arguments)) {
@@ -81,6 +89,10 @@ protected:
     PrintOutcome outcome;
     std::vector<std::vector<FormEntry>> forms;
     Trace titles;
+    std::vector<double> fontSizes;
+    // Set: the fake printer calls it on the print-cancel dialog, then shows
+    // the dialog and fails when it was cancelled.
+    std::function<void(PrintCancelDialog &)> finishPrinting;
 };
 
 TEST_F(WizardServicesTest, PrintingTellsWhereASavedFormWentAndOffersTheChoiceAgainOnFailure) {
@@ -119,6 +131,72 @@ TEST_F(WizardServicesTest, PrintingTellsWhereASavedFormWentAndOffersTheChoiceAga
         }
         EXPECT_TRUE(run.windows.events.empty());
         EXPECT_TRUE(run.windows.answers.empty());
+    }
+}
+
+// The print-cancel dialog shows while the form prints: ended by the
+// printing thread the form is printed; Cancel brings back the choices with
+// message 126.
+TEST_F(WizardServicesTest, ThePrintCancelDialogShowsWhilePrintingAndCancelOffersTheChoiceAgain) {
+    using P = PrintCancelPage;
+    const struct {
+        const char *name;
+        bool finished;
+        Trace dialogTrace;
+    } cases[] = {
+        {"printed", true,
+         {"open 1130", "title 1130: Norvik Product Registration", "timer 1130 1 start 100", "timer 1130 1 stop",
+          "end 1130 -> 1"}},
+        {"cancelled", false,
+         {"open 1130", "title 1130: Norvik Product Registration", "timer 1130 1 start 100", "end 1130 -> 1153"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome = {0, ""};
+        finishPrinting = [&c](PrintCancelDialog &dialog) {
+            if (c.finished) dialog.finish();
+        };
+        Run run(*this, {"-connect=no"});
+        run.submitAndChoose(D::kPrint);
+        if (c.finished) {
+            run.windows.timer(P::kTemplate, P::kPollTimer);
+        } else {
+            run.windows.command(P::kTemplate, P::kCancelButton);
+            run.windows.command(kErrorDialog, D::kCancel);
+            run.windows.command(kPage, CAdditionalInfoPage::kExit);
+            run.windows.command(dialog::kExitConfirm, kExitYes);
+        }
+        run.start();
+        Trace dialogTrace = run.traced("open 1130");
+        for (const std::string &line : run.windows.trace)
+            if (line.find(" 1130") != std::string::npos && !line.starts_with("open")) dialogTrace.push_back(line);
+        EXPECT_EQ(dialogTrace, c.dialogTrace);
+        EXPECT_EQ(run.traced("open 1129").size(), c.finished ? 1u : 2u);
+        if (!c.finished) {
+            EXPECT_EQ(run.windows.lastControls[kErrorDialog][D::kText].text, englishStrings().text(126));
+        }
+        EXPECT_TRUE(run.windows.events.empty());
+    }
+}
+
+// Czech and Polish forms are printed in 12-point text, when the language's
+// strings are installed beside the program (here the English ones under
+// their names); other languages in 11-point.
+TEST_F(WizardServicesTest, CzechAndPolishFormsArePrintedLarger) {
+    std::filesystem::create_directories(scratch.path() + "/bin");
+    for (const char *code : {"CSY", "PLK"})
+        std::filesystem::copy_file(WZD_ENGLISH_STRINGS, scratch.path() + "/bin/PRNor" + code + ".res");
+    const struct {
+        const char *lang;
+        double points;
+    } cases[] = {{"english", 11}, {"czech", 12}, {"polish", 12}, {"german", 11}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lang);
+        fontSizes.clear();
+        Run run(*this, {"-connect=no", std::string("-lang=") + c.lang});
+        run.submitAndChoose(D::kPrint);
+        run.start();
+        EXPECT_EQ(fontSizes, std::vector<double>{c.points});
     }
 }
 

@@ -209,6 +209,11 @@ bool isInputControl(wxWindow *child) {
 void traceControls(wxDialog &dialog, int templateId) {
     std::fprintf(stderr, "wzdreg: shown %d\n", templateId);
     for (wxWindow *child : dialog.GetChildren()) {
+        if (auto *text = dynamic_cast<wxStaticText *>(child); text != nullptr && text->IsShown()) {
+            wxString label = text->GetLabel();
+            label.Replace("\n", " ");
+            std::fprintf(stderr, "wzdreg: text %d: %s\n", child->GetId(), label.utf8_str().data());
+        }
         if (!isInputControl(child) || !child->IsShown()) continue;
         const wxRect r = child->GetScreenRect();
         std::fprintf(stderr, "wzdreg: control %d at %d,%d\n", child->GetId(), r.x + r.width / 2,

@@ -11,8 +11,19 @@
 # on this machine (registration_server.py beside this script) and ends in
 # the thank-you dialog; a third, with -connect=Direct, reaches a server
 # that does not answer, is cancelled with Escape and then prints the form,
-# which without a printer is saved in the documents directory. Keeps a screenshot of
-# each step in ARTIFACTS and checks what the runs logged, saved and sent.
+# which without a printer is saved in the documents directory. Three more
+# runs submit through proxies set up as on a customer's desktop
+# (proxy_servers.py beside this script): an HTTP proxy from http_proxy, a
+# SOCKS 4 server from the browser's proxy settings in the settings file,
+# both reaching the thank-you dialog, and a SOCKS 4 server from all_proxy
+# that refuses, which ends in the connection-error dialog with its message.
+# A seventh run, where a private CUPS scheduler can start
+# (printing/tests/cups_test_server.sh), prints the form after a refused
+# submission: at a stopped printer the print-cancel dialog stays until
+# Cancel, which cancels the job and offers the choices again; printed again
+# at the started printer, the job lands in the queue's file.
+# Keeps a screenshot of each step in ARTIFACTS and checks what the runs
+# logged, saved and sent.
 # Usage: window_test.sh WZDREG ARTIFACTS   (exit 77: no virtual X server)
 set -euo pipefail
 program="$1"
@@ -20,13 +31,16 @@ artifacts="$2"
 if [[ "${WZD_IN_XVFB:-}" != 1 ]]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run not installed"; exit 77; }
   export WZD_IN_XVFB=1
-  exec timeout 150 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  exec timeout 300 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work="$(mktemp -d)"
-trap 'for p in ${pid:-} ${server:-}; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+tests="$(dirname "$0")"
+print_server="$tests/../../printing/tests/cups_test_server.sh"
+trap 'for p in ${pid:-} ${server:-} ${proxies:-}; do kill "$p" 2>/dev/null || true; done
+      [[ -z ${cups:-} ]] || { bash "$print_server" stop "$cups"; rm -rf "$cups"; }; rm -rf "$work"' EXIT
 # The desktop's proxy and browser profile come from nowhere but this test.
 mkdir -p "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home" WZDREG_TEST_TRACE=1
@@ -236,5 +250,133 @@ expect_quiet
 grep -q '^GET /hold/' "$work/requests" || fail "the held request did not reach the server"
 # Without a documents directory of its own the home directory serves.
 [[ -s "$HOME/registration-form.pdf" ]] || fail "the form was not saved in $HOME"
-echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog and" \
-     "cancelled a submission with Escape and saved the form; screenshots in $artifacts"
+
+# Starts proxy_servers.py in mode $1, its port in $work/$1.port and what it
+# saw in $work/$1.log.
+start_proxy() {
+  python3 "$tests/proxy_servers.py" "$1" "$work/$1.port" "$work/$1.log" &
+  proxies+=" $!"
+  for _ in $(seq 1 50); do [[ -s "$work/$1.port" ]] && break; sleep 0.1; done
+  [[ -s "$work/$1.port" ]] || { echo "the $1 proxy did not start"; exit 1; }
+}
+
+# Sets the browser's proxy settings in the settings file: none (the
+# desktop's environment decides) or the given ProxyServer text, enabled.
+browser_proxy() {
+  awk '/^\[/ { skip = index($0, "Internet Settings]") > 0 } !skip' "$XDG_CONFIG_HOME/wzdreg/registry" >"$work/registry"
+  if [[ -n "${1:-}" ]]; then
+    cat >>"$work/registry" <<SETTINGS
+[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings]
+"ProxyEnable"=dword:00000001
+"ProxyServer"="$1"
+SETTINGS
+  fi
+  cp "$work/registry" "$XDG_CONFIG_HOME/wzdreg/registry"
+}
+
+# A run with the first run's record and the environment additions given
+# (NAME=VALUE...), its log in $work/log-$1, walked to Submit.
+submit_with() {
+  local name="$1"
+  shift
+  : >"$work/trace"
+  env LANG=en_US.UTF-8 "$@" timeout 120 "$program" -splashdelay=1 >"$work/log-$name" 2>"$work/trace" &
+  pid=$!
+  wait_shown 1125
+  click 1125 1026
+  wait_shown 2100
+  click 2100 2104
+  wait_shown 1126
+  click 1126 1002     # Submit
+}
+
+# The fourth run: the HTTP proxy named by http_proxy.
+start_proxy http
+browser_proxy ""
+: >"$work/requests"
+submit_with http-proxy http_proxy="http://127.0.0.1:$(cat "$work/http.port")/"
+wait_shown 1127
+shot 11-thank-you-through-http-proxy
+click 1127 1157     # Exit
+wait_ended
+expect_quiet
+grep -q '^Connection type: Proxy$' "$work/log-http-proxy" || fail "no proxy connection in the log: $(cat "$work/log-http-proxy")"
+request="$(head -1 "$work/http.log")"
+[[ "$request" == "GET http://127.0.0.1/prodreg/"*"firstName=Ann&"*"&q18=BUSI&"* ]] || fail "the HTTP proxy got: $request"
+[[ ! -s "$work/requests" ]] || fail "the server was reached around the proxy: $(cat "$work/requests")"
+
+# The fifth run: the SOCKS 4 server of the browser's settings, which relays
+# the request to the registration server.
+start_proxy socks4
+browser_proxy "socks=127.0.0.1:$(cat "$work/socks4.port")"
+submit_with socks
+wait_shown 1127
+shot 12-thank-you-through-socks
+click 1127 1157     # Exit
+wait_ended
+expect_quiet
+grep -q '^Connection type: Socks$' "$work/log-socks" || fail "no SOCKS connection in the log: $(cat "$work/log-socks")"
+[[ "$(sed -n 1p "$work/socks4.log")" == "CONNECT 127.0.0.1:$(cat "$work/port") SRTReg" ]] ||
+  fail "the SOCKS server got: $(cat "$work/socks4.log")"
+[[ "$(sed -n 2p "$work/socks4.log")" == "GET /prodreg/"*"firstName=Ann&"* ]] || fail "through SOCKS went: $(cat "$work/socks4.log")"
+[[ "$(head -1 "$work/requests")" == "GET /prodreg/"*"firstName=Ann&"* ]] || fail "the relayed request did not arrive"
+
+# The sixth run: a SOCKS 4 server named by all_proxy refuses; the
+# connection-error dialog says so.
+start_proxy socks4-refuse
+browser_proxy ""
+submit_with socks-refused all_proxy="socks4://127.0.0.1:$(cat "$work/socks4-refuse.port")"
+wait_shown 1129
+shot 13-socks-refused
+grep -q '^wzdreg: text 1050: Error connecting to the Socks server\.' "$work/trace" ||
+  fail "the connection-error dialog says: $(grep '^wzdreg: text 1050' "$work/trace")"
+[[ "$(cat "$work/socks4-refuse.log")" == "CONNECT 127.0.0.1:$(cat "$work/port") SRTReg" ]] ||
+  fail "the refusing SOCKS server got: $(cat "$work/socks4-refuse.log")"
+click 1129 1156     # Cancel: back on the page
+click 1126 1141     # Exit
+wait_shown 1128
+click 1128 1158     # Yes
+wait_ended
+expect_quiet
+
+# The seventh run: printing on the private print server's default printer.
+# Its directory lies outside the private work directory: the print
+# filters run as the lp user.
+cups="$(mktemp -d)"
+if ! started="$(bash "$print_server" start "$cups")"; then
+  rm -rf "$cups"
+  cups=
+  echo "not printed on a print server: $started"
+  echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog directly," \
+       "through an HTTP proxy and through a SOCKS 4 server, was refused by another SOCKS 4 server," \
+       "cancelled a submission with Escape and saved the form; screenshots in $artifacts"
+  exit 0
+fi
+export CUPS_SERVER="$cups/cups.sock"
+cupsdisable wzdtest
+submit_with printed all_proxy="socks4://127.0.0.1:$(cat "$work/socks4-refuse.port")"
+wait_shown 1129
+click 1129 1052     # Print and register by mail
+click 1129 1155     # OK
+wait_shown 1130
+shot 14-printing
+for _ in $(seq 1 50); do [[ -n "$(lpstat -o wzdtest)" ]] && break; sleep 0.1; done
+[[ -n "$(lpstat -o wzdtest)" ]] || fail "no job waits at the stopped printer"
+click 1130 1153     # Cancel
+wait_shown 1129 2
+grep -q '^wzdreg: text 1050: A printer connection for your computer cannot be found\.' "$work/trace" ||
+  fail "after the cancelled print the dialog says: $(grep '^wzdreg: text 1050' "$work/trace" | tail -1)"
+[[ -z "$(lpstat -o wzdtest)" ]] || fail "the cancelled job still waits: $(lpstat -o wzdtest)"
+cupsenable wzdtest
+sleep 0.5
+[[ ! -s "$cups/out.prn" ]] || fail "the cancelled job was printed"
+click 1129 1052     # Print and register by mail
+click 1129 1155     # OK
+wait_ended
+expect_quiet
+[[ "$(head -c 4 "$cups/out.prn")" == "%PDF" ]] || fail "the printer got no PDF"
+pdftotext -q "$cups/out.prn" - | grep -qx '32:Ann' || fail "the printed form lacks the first name"
+echo "walked the whole wizard to the connection-error dialog, submitted to the thank-you dialog directly," \
+     "through an HTTP proxy and through a SOCKS 4 server, was refused by another SOCKS 4 server," \
+     "cancelled a submission with Escape and saved the form, cancelled a print job and printed the form;" \
+     "screenshots in $artifacts"

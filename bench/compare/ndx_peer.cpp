@@ -20,6 +20,10 @@
 // then read the records of the first 10 documents. Each query runs once to warm up, then REPS times; a failing
 // query prints count -1 and the engine's message on standard error.
 // Times are wall times unless NDX_PEER_CLOCK=cpu asks for CPU time.
+// NDX_PEER_RANK=N makes every search a ranked one that keeps the best N
+// documents (term frequency and inverse document frequency); the digest
+// then covers the ranked result in its delivered order. NDX_PEER_COUNT=1
+// asks for counts only (no result records; the digest hashes nothing).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -105,6 +109,25 @@ int build(int codepage, const fs::path &docdir, const fs::path &outdir, bool fol
     return 0;
 }
 
+// The best documents a ranked search keeps (NDX_PEER_RANK); 0 for an
+// unranked search.
+int32_t rankCount() {
+    static const int32_t count = [] {
+        const char *rank = std::getenv("NDX_PEER_RANK");
+        return rank != nullptr ? std::atoi(rank) : 0;
+    }();
+    return count;
+}
+
+// Whether searches ask for counts only (NDX_PEER_COUNT=1).
+bool countOnly() {
+    static const bool count = [] {
+        const char *only = std::getenv("NDX_PEER_COUNT");
+        return only != nullptr && std::strcmp(only, "1") == 0;
+    }();
+    return count;
+}
+
 // A search with an in-memory result of the query.
 NDXResult search(void **handle, int codepage, const std::string &outdir, const std::string &q, NDXStatus &st) {
     NDXSearchCond cond{};
@@ -114,9 +137,13 @@ NDXResult search(void **handle, int codepage, const std::string &outdir, const s
     // No cut of masked words: prefix counts are exact, as the peers' are.
     cond.mask_limit = INT32_MAX;
     NDXResult r{};
-    r.res_type = NDX_RESULT_HANDLE;
+    r.res_type = countOnly() ? NDX_RESULT_COUNT : NDX_RESULT_HANDLE;
     r.res_dataform = 1;
-    NDXsearchIndex(handle, "bench", outdir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+    NDXRankInfo rank{};
+    rank.rankcount = rankCount();
+    rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF;
+    NDXsearchIndex(handle, "bench", outdir.c_str(), nullptr, cond, rank.rankcount > 0 ? &rank : nullptr, nullptr,
+                   nullptr, &r, &st);
     return r;
 }
 
@@ -128,6 +155,7 @@ long runQuery(void **handle, int codepage, const std::string &outdir, const std:
         if (report) std::fprintf(stderr, "query %s: %s\n", q.c_str(), message(st).c_str());
         return -1;
     }
+    if (countOnly()) return r.result_docnum;
     NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
     for (int32_t d = 0; st.retcode == 0 && d < std::min<int32_t>(10, r.result_docnum); ++d) {
         NDXOcc *occ = nullptr;
@@ -146,7 +174,7 @@ void digestQuery(void **handle, int codepage, const std::string &outdir, const s
     NDXStatus st{};
     NDXResult r = search(handle, codepage, outdir, q, st);
     uint64_t hash = 14695981039346656037u;
-    if (st.retcode == 0) {
+    if (st.retcode == 0 && !countOnly()) {
         std::vector<NDXOcc> occs(static_cast<std::size_t>(r.result_occnum));
         NDXsearchIndex_OpenResult(r.res_handle, nullptr, &st);
         if (!occs.empty()) NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &st);

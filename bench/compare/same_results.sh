@@ -7,12 +7,14 @@
 # digest: return code, documents, records and a hash of every record
 # (document, position, length, quality). Prints per corpus how many queries
 # ran and how many differ; exits 1 when any differs.
+# NDX_PEER_RANK=N or NDX_PEER_COUNT=1 in the environment compares ranked
+# searches (the best N documents in their delivered order) or counts only.
 #
 # Example, the engine before and after a change to search:
 #   bench/compare/same_results.sh /tmp/old/build build /tmp/ndxbench/corpus
 set -euo pipefail
 if [ $# -lt 3 ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 OLD=$1 NEW=$2 C=$3

@@ -143,7 +143,7 @@ void oneDocument(const char *function, void *voidcwp, const char *docmp, int32_t
             handle = ndx::validBuildHandle(voidcwp);
             checkBoundaryReserved(beip);
             handle = ndx::buildHandleOf(voidcwp, 1816);
-            if (pNDXDocInfo == nullptr) ndx::fail(ndx::kParameterError, 1819);
+            if (pNDXDocInfo == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDocInfoMissing);
             ndx::checkReserved(*pNDXDocInfo);
             if (startpos == nullptr || doclen < 0 || (docmp == nullptr && doclen > 0)) {
                 ndx::fail(ndx::kParameterError, ndx::errcode::kDocumentPointer);

@@ -43,11 +43,12 @@ extern "C" NDX_EXPORT void NDXconvertSearchCond_Release(NDXCondHandle **hdlpp) {
 
 // Searching and reading in-memory results.
 #include "search/results/result_handle.h"
+#include "search/search_errcodes.h"
 #include "search/search_run.h"
+#include "search/search_run_errcodes.h"
 
 namespace {
 
-constexpr int32_t kEndOfResult = 123;
 
 ndx::ResultHandle *resultOf(void *h) { return static_cast<ndx::ResultHandle *>(h); }
 
@@ -78,7 +79,7 @@ void traceResultRecord(const NDXResult *resp) {
 // result, -1 after any other failure.
 int32_t readValue(bool ok, const NDXStatus *gsp, int32_t value, int32_t end_cursor) {
     if (ok) return value;
-    return gsp != nullptr && gsp->retcode == kEndOfResult ? end_cursor : -1;
+    return gsp != nullptr && gsp->retcode == ndx::kEndOfResult ? end_cursor : -1;
 }
 
 }  // namespace
@@ -215,7 +216,6 @@ void runOlder(const char *function, const char *idxname, const char *idxpath, ui
     if (ansoccnum != nullptr) *ansoccnum = s.resp.result_occnum;
 }
 
-constexpr int32_t kCaseSensitiveError = 106;
 
 void requireNullReserved(const void *p, int32_t errcode) {
     if (p != nullptr) ndx::fail(ndx::kReservedParamNotNull, errcode);
@@ -229,9 +229,9 @@ extern "C" NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgwo
                                      int32_t discon_count, const void *rsvptr, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
         requireNullReserved(rsvptr, 1086);
-        s.resp = ndx::olderResult(outfn, outpath, 1614, 1615);
+        s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kOlderResultName, ndx::errcode::kOlderResultPath);
         if (frqfn != nullptr && ndx::joinOutputPath(outpath, frqfn).size() > ndx::kMaxResultPath + 1) {
-            ndx::fail(ndx::kNameTooLong, 1615);
+            ndx::fail(ndx::kNameTooLong, ndx::errcode::kOlderResultPath);
         }
         s.cond.cond_type = NDX_COND_STRUCT;
         s.cond.struct_num = wordnum;
@@ -293,9 +293,9 @@ extern "C" NDX_EXPORT void NDXretrieve(int32_t wordnum, const NDXStructWord *wor
                                        const char *outpath, uint8_t codepage, int32_t *ansdocnum,
                                        int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXretrieve", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
-        if (wordnum <= 0) ndx::fail(ndx::kParameterError, 1080);
-        if (casesens != 'C' && casesens != 'N') ndx::fail(kCaseSensitiveError, 1084);
-        s.resp = ndx::olderResult(outfn, outpath, 1614, 1615);
+        if (wordnum <= 0) ndx::fail(ndx::kParameterError, ndx::errcode::kRetrieveWordCount);
+        if (casesens != 'C' && casesens != 'N') ndx::fail(ndx::kCaseError, ndx::errcode::kRetrieveCase);
+        s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kOlderResultName, ndx::errcode::kOlderResultPath);
         s.words.assign(wordinfo, wordinfo + wordnum);
         for (NDXStructWord &w : s.words) w.casesens = casesens;
         s.order = ndx::orderOfOperator(wordnum, Operator);

@@ -53,6 +53,7 @@ inline constexpr int32_t kIndexSwitchRename = 4812;
 inline constexpr int32_t kInitPointer = 2320;
 inline constexpr int32_t kDocumentPointer = 4813;
 inline constexpr int32_t kItemDocInfoMissing = 4814;
+inline constexpr int32_t kDocInfoMissing = 1819;  // 2: a document without its document record
 inline constexpr int32_t kDeletionNumbers = 3403;
 inline constexpr int32_t kDeletionHandleMemory = 1814;
 inline constexpr int32_t kDeletePointer = 1098;

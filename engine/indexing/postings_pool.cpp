@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frame/status.h"
+#include "indexing/build_errcodes.h"
 #include "text/key_routines.h"
 
 namespace ndx {
@@ -49,8 +50,8 @@ int PostingsPool::recordsForKey(int key_bytes, int width) const {
 
 void PostingsPool::add(uint8_t kind, std::span<const uint8_t> key, int32_t length_chars, int32_t document,
                        int32_t position) {
-    if (document < 0 || document > kMaxDocument) fail(30, document);
-    if (position < 1 || position > kMaxPosition) fail(31, position);
+    if (document < 0 || document > kMaxDocument) fail(kDocumentNumberTooLarge, document);
+    if (position < 1 || position > kMaxPosition) fail(kDocumentTooLarge, position);
     if (!kindAllowed(kind)) fail(kParameterError, kKindErrcode);
 
     const bool keyed = kind == kKindKey || kind == kKindField || kind == kKindStopWord;

@@ -11,8 +11,9 @@
 
 namespace ndx {
 
-// Return codes of query and condition errors.
+// Return codes of query, condition and result errors.
 enum SearchRetcode : int32_t {
+    kBackrefContentError = 22,  // a result file named as an operand holds a bad record
     kQueryMissing = 25,         // "Query is not specified."
     kMatchingLevelError = 26,   // "Search matching level error."
     kRangeError = 27,           // "Search range error."
@@ -30,8 +31,13 @@ enum SearchRetcode : int32_t {
     kItemError = 116,
     kItemTypeError = 117,
     kFieldError = 120,
+    kEndOfResult = 123,         // a result handle read to its end
+    kAlreadyOpened = 125,       // a result handle opened twice
+    kNotOpened = 126,           // a result handle read before it was opened
     kScopeError = 127,
     kBigDataOverflow = 129,     // "Work area overflown due to big data."
+    kWorkAreaOverflow = 130,    // a prefix scan's hits outgrow its work area
+    kSkipCallbackError = 150,   // the skip callback returned other than 0
 };
 
 // Runs f; memory exhaustion inside it becomes retcode 11 with the site's errcode.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "storage/stop_words.h"
@@ -26,12 +28,14 @@
 #include "search/results/ranking.h"
 #include "search/match/restriction.h"
 #include "search/results/result_writer.h"
+#include "search/search_errcodes.h"
 #include "search/search_run_errcodes.h"
 #include "search/match/word_lookup.h"
 #include "storage/index_lock.h"
 #include "text/code_page.h"
 #include "text/normalize.h"
 #include "text/page_routines.h"
+#include "text/text_errcodes.h"
 
 namespace ndx {
 
@@ -39,7 +43,6 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 63;
 constexpr std::size_t kMaxDirLength = 127;
-constexpr int32_t kWordNormalizeError = 101;
 constexpr std::size_t kMaxFrequencyPath = 223;
 
 bool hasFrequencyFile(const NDXSearchCond &cond) {
@@ -50,31 +53,31 @@ void checkCall(const SearchCall &call, const NDXSearchCond &cond, const NDXResul
     checkConditionReserved(cond);
     if (call.rinfp != nullptr) {
         checkRankReserved(*call.rinfp);
-        if (cond.cond_type == NDX_COND_ITEM) fail(kParameterError, 1604);
+        if (cond.cond_type == NDX_COND_ITEM) fail(kParameterError, errcode::kRankItemCondition);
     }
     checkResultReserved(resp);
-    if (call.rsv_ptr1 != nullptr || call.rsv_ptr2 != nullptr) fail(kReservedParamNotNull, 1601);
-    if (call.idxname == nullptr || call.idxdir == nullptr) fail(kParameterError, 1602);
-    if (std::strlen(call.idxname) > kMaxNameLength) fail(kIndexNameError, 1231);
+    if (call.rsv_ptr1 != nullptr || call.rsv_ptr2 != nullptr) fail(kReservedParamNotNull, errcode::kSearchReserved);
+    if (call.idxname == nullptr || call.idxdir == nullptr) fail(kParameterError, errcode::kSearchNameMissing);
+    if (std::strlen(call.idxname) > kMaxNameLength) fail(kIndexNameError, errcode::kSearchIndexNameLength);
     if (std::strlen(call.idxdir) > kMaxDirLength ||
         (call.outdir != nullptr && std::strlen(call.outdir) > kMaxDirLength)) {
-        fail(kNameTooLong, 1232);
+        fail(kNameTooLong, errcode::kSearchDirectoryLength);
     }
 }
 
 void checkResult(const NDXResult &resp, const NDXSearchCond &cond) {
     const char t = resp.res_type;
     if (t != NDX_RESULT_FILE && t != NDX_RESULT_HANDLE && t != NDX_RESULT_FILE_HEADER && t != NDX_RESULT_COUNT) {
-        fail(kParameterError, 132);
+        fail(kParameterError, errcode::kResultType);
     }
     const bool file = t == NDX_RESULT_FILE || t == NDX_RESULT_FILE_HEADER;
     if (file && (resp.res_fname[0] == '\0' || ::memchr(resp.res_fname, 0, sizeof resp.res_fname) == nullptr)) {
-        fail(kNameTooLong, 103);
+        fail(kNameTooLong, errcode::kResultFile);
     }
-    if (t != NDX_RESULT_COUNT && resp.res_dataform != 1 && resp.res_dataform != 2) fail(kParameterError, 133);
+    if (t != NDX_RESULT_COUNT && resp.res_dataform != 1 && resp.res_dataform != 2) fail(kParameterError, errcode::kResultDataForm);
     if (hasFrequencyFile(cond)) {
         const std::size_t length = ::strnlen(cond.frqfn, kMaxFrequencyPath + 1);
-        if (length == 0 || length > kMaxFrequencyPath) fail(kNameTooLong, 105);
+        if (length == 0 || length > kMaxFrequencyPath) fail(kNameTooLong, errcode::kFrequencyPathLength);
     }
 }
 
@@ -89,7 +92,7 @@ std::vector<uint8_t> prepareWord(const TermInfo &t, int codepage, bool index_fol
         OutputArea area{word.data(), word.size()};
         if (normalizeText(codepage, {t.wordp, static_cast<std::size_t>(t.word_len)}, normalize_flag::kWordType1,
                           area) != RoutineResult::kOk) {
-            fail(kWordNormalizeError, 1100);
+            fail(kNormalizationError, errcode::kSearchWordNormalize);
         }
         word.resize(area.length);
     }
@@ -154,6 +157,58 @@ std::span<const Occurrence> tidy(std::span<const Occurrence> recs, std::vector<O
     return sorted;
 }
 
+// What makes two word terms find the same occurrences in a half: the
+// prepared word and every option that lookup and restriction read. Weights
+// are left out: they count in ranking, not in the occurrences.
+std::string termIdentity(const TermInfo &t, std::span<const uint8_t> word) {
+    std::string id;
+    const auto put = [&id](const auto &value) { id.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    put(word.size());
+    id.append(reinterpret_cast<const char *>(word.data()), word.size());
+    put(t.kind);
+    put(t.origin);
+    put(t.start_option);
+    put(t.casesens);
+    put(t.stemming);
+    put(t.precision);
+    put(t.flags);
+    put(t.mask);
+    put(t.mask_priority);
+    put(t.fld_number);
+    put(t.range_dlmno);
+    put(t.rangenum);
+    for (int32_t i = 0; t.range != nullptr && i < t.rangenum; ++i) {
+        put(t.range[i].start);
+        put(t.range[i].end);
+    }
+    return id;
+}
+
+// The hit lists of one half's operands, per term. Terms that name the same
+// word with the same options share one list, looked up once.
+class HalfOperands {
+public:
+    // The list of a word term with this identity, or null when none was
+    // kept yet.
+    const HitList *word(const std::string &identity) const {
+        const auto found = words_.find(identity);
+        return found != words_.end() ? found->second : nullptr;
+    }
+    void addWord(std::string identity, HitList list) { words_.emplace(std::move(identity), add(std::move(list))); }
+    const HitList *add(HitList list) {
+        const HitList *kept = &lists_.emplace_back(std::move(list));
+        terms_.push_back(kept);
+        return kept;
+    }
+    void share(const HitList *list) { terms_.push_back(list); }
+    std::span<const HitList *const> terms() const { return terms_; }
+
+private:
+    std::deque<HitList> lists_;  // a deque: the lists stay where they are as it grows
+    std::map<std::string, const HitList *> words_;
+    std::vector<const HitList *> terms_;
+};
+
 // The first value of each document's entry in the half's document table.
 class DocumentValues {
 public:
@@ -193,41 +248,40 @@ public:
     bool half(OpenHalf *text, OpenHalf *items) {
         OpenHalf &half = text != nullptr ? *text : *items;
         for (const OpenHalf *part : {text, items}) {
-            if (part != nullptr && part->primary.header.codepage != cond_.codepage) fail(kCodePageError, 1606);
+            if (part != nullptr && part->primary.header.codepage != cond_.codepage) fail(kCodepageError, errcode::kSearchCodePageMismatch);
         }
         const KeyFileHeader &h = half.primary.header;
         unit_kind_ = h.word_rule;
-        std::vector<HitList> hits;
+        HalfOperands operands;
         for (const TermInfo *t : tree_.terms) {
+            const std::size_t k = operands.terms().size();
             if (t->kind == term_kind::kWholeDoc) {
-                hits.push_back(wholeDocuments(half));
-                continue;
+                operands.add(wholeDocuments(half));
+            } else if (t->item) {
+                operands.add(items != nullptr ? itemHits(k, *t, *items) : HitList{});
+            } else if (t->kind == term_kind::kBackref) {
+                operands.add(backrefInHalf(k, half));
+            } else if (text == nullptr) {
+                operands.add(HitList{});
+            } else {
+                const std::vector<uint8_t> word =
+                    prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
+                std::string identity = termIdentity(*t, word);
+                if (const HitList *known = operands.word(identity)) {
+                    operands.share(known);
+                    continue;
+                }
+                operands.addWord(std::move(identity), restrictHits(noted(lookupTerm(*t, half, word)), *t, half));
             }
-            if (t->item) {
-                hits.push_back(items != nullptr ? itemHits(hits.size(), *t, *items) : HitList{});
-                continue;
-            }
-            if (t->kind == term_kind::kBackref) {
-                hits.push_back(backrefInHalf(hits.size(), half));
-                continue;
-            }
-            if (text == nullptr) {
-                hits.emplace_back();
-                continue;
-            }
-            const std::vector<uint8_t> word = prepareWord(*t, cond_.codepage, (h.disable & 0x01) != 0, h.char_width);
-            hits.push_back(restrictHits(noted(lookupTerm(*t, half, word)), *t, half));
         }
+        const std::span<const HitList *const> hits = operands.terms();
         std::vector<int32_t> half_docs(hits.size());
-        for (std::size_t k = 0; k < hits.size(); ++k) half_docs[k] = static_cast<int32_t>(hits[k].size());
+        for (std::size_t k = 0; k < hits.size(); ++k) half_docs[k] = static_cast<int32_t>(hits[k]->size());
         for (std::size_t k = 0; k < hits.size(); ++k) word_docs_[k] += half_docs[k];
-        if (rank_) rank_->scorer.startHalf(half_docs, static_cast<int32_t>(wholeDocuments(half).size()));
+        if (rank_) rank_->scorer.startHalf(half_docs, documentCount(half));
         if (frequencies_ != nullptr) values_.emplace(half);
         items_ = items;
-        // Every record found stems from an occurrence of a term.
-        std::size_t occurrences = 0;
-        for (const HitList &list : hits) occurrences += list.occurrenceBound();
-        writer_.expect(occurrences);
+        if (!rank_) writer_.expect(expectedRecords(hits));
         return evaluate(half, hits);
     }
 
@@ -324,9 +378,19 @@ private:
         return std::string(reinterpret_cast<const char *>(t.wordp), static_cast<std::size_t>(t.word_len));
     }
 
+    // At most as many records as the result can receive from the half:
+    // every record found stems from an occurrence of a term, and every
+    // document found from a document of one (data form 2 keeps one record
+    // per document). A ranked result is delivered from its selection.
+    std::size_t expectedRecords(std::span<const HitList *const> hits) const {
+        std::size_t bound = 0;
+        for (const HitList *list : hits) bound += resp_.res_dataform == 2 ? list->size() : list->occurrenceBound();
+        return bound;
+    }
+
     // Walks the root cursor of the half's operator tree: each document it
     // stands on matches, unless deleted or left without records.
-    bool evaluate(OpenHalf &half, const std::vector<HitList> &hits) {
+    bool evaluate(OpenHalf &half, std::span<const HitList *const> hits) {
         match::UnitMarks marks([&half](int16_t number) { return separatorMarks(half, number); });
         match::CursorTree cursors(tree_, hits, marks);
         if (cond_.scope != nullptr) cursors.restrictTo(scopeDocuments());
@@ -408,8 +472,12 @@ private:
             offer(docno, recs, *terms, cursors);
             return;
         }
-        occurrences(docno, recs, records_);
-        writer_.add(records_);
+        if (resp_.res_type == NDX_RESULT_COUNT) {
+            writer_.count(docno, resp_.res_dataform == 2 ? std::size_t{1} : recs.size());
+        } else {
+            occurrences(docno, recs, records_);
+            writer_.add(records_);
+        }
         if (frequencies_ != nullptr) writeFrequencies(docno, terms->at(docno));
     }
 
@@ -427,6 +495,7 @@ private:
         }
         const int32_t last_end = recs.back().position + recs.back().length;
         const float score = rank_->scorer.score(presence_, last_end, cursors.partialShares());
+        if (!rank_->selection.admits({docno, priority, score, {}})) return;
         std::vector<NDXOcc> records;
         occurrences(docno, recs, records);
         rank_->selection.offer({docno, priority, score, std::move(records)});
@@ -449,9 +518,6 @@ private:
         for (const int32_t e : tree.elements) count = std::max(count, e + 1);
         return static_cast<std::size_t>(count);
     }
-
-    static constexpr int32_t kCodePageError = 108;
-    static constexpr int32_t kSkipCallbackError = 150;
 
     const NDXSearchCond &cond_;
     const Tree &tree_;
@@ -478,7 +544,7 @@ private:
 std::optional<RankSettings> rankingOf(const SearchCall &call, const NDXSearchCond &cond) {
     if (call.rinfp == nullptr) return std::nullopt;
     RankSettings s = rankSettingsOf(*call.rinfp);
-    if (hasFrequencyFile(cond)) fail(kParameterError, 116);
+    if (hasFrequencyFile(cond)) fail(kParameterError, errcode::kRankFrequencyFile);
     return s;
 }
 
@@ -488,7 +554,7 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
                  SearchNotes &notes) {
     notes.processed_index = cond.cond_type == NDX_COND_ITEM ? NDX_PROCESSED_ITEM : NDX_PROCESSED_FULL;
     trace::title("Start of NDX_Search");
-    if (resp == nullptr) fail(kParameterError, 1600);
+    if (resp == nullptr) fail(kParameterError, errcode::kSearchResultMissing);
     resp->result_docnum = 0;
     resp->result_occnum = 0;
     resp->res_handle = nullptr;

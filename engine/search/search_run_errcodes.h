@@ -24,6 +24,56 @@ inline constexpr int32_t kNumericIntervalMemory = 384;  // 11: merging a numeric
 inline constexpr int32_t kFuzzyGramTable = 167;         // 17: a fuzzy run with too many grams
 inline constexpr int32_t kFuzzyWordKeyNumber = 174;     // 16: an X-index posting naming no word key
 
+// The search call and its result record.
+inline constexpr int32_t kSearchResultMissing = 1600;    // 2: no result record
+inline constexpr int32_t kSearchReserved = 1601;         // 115: a reserved pointer not NULL
+inline constexpr int32_t kSearchNameMissing = 1602;      // 2: no index name or directory
+inline constexpr int32_t kRankItemCondition = 1604;      // 2: ranking an item condition
+inline constexpr int32_t kSearchCodePageMismatch = 1606;  // 108: the index has another code page
+inline constexpr int32_t kSearchIndexNameLength = 1231;  // 29: an index name too long
+inline constexpr int32_t kSearchDirectoryLength = 1232;  // 35: an index or output directory too long
+inline constexpr int32_t kSearchWordNormalize = 1100;    // 101: a condition's word
+inline constexpr int32_t kResultType = 132;              // 2: a result type out of range
+inline constexpr int32_t kResultDataForm = 133;          // 2: a data form other than 1 or 2
+inline constexpr int32_t kResultFile = 103;              // 35: no result file name or one too long; 3: opening it
+inline constexpr int32_t kFrequencyPathLength = 105;     // 35: a frequency file path empty or too long
+inline constexpr int32_t kFrequencyWrite = 705;          // 5: writing the frequency file
+inline constexpr int32_t kRankFrequencyFile = 116;       // 2: ranking with a frequency file
+
+// Ranking settings and the ranking's candidates.
+inline constexpr int32_t kRankCountNegative = 1104;     // 2
+inline constexpr int32_t kRankPriorityMissing = 1105;   // 2: priority bits without a priority record
+inline constexpr int32_t kRankOperateMode = 1106;       // 2: an operator mode other than 'S' or 'F'
+inline constexpr int32_t kRankDocWithoutCount = 1713;   // 2: an output array with rankcount 0
+inline constexpr int32_t kCandidateMemory = 124;        // 11: keeping a ranked candidate
+
+// The operator tree of a postfix array.
+inline constexpr int32_t kOperatorTreeShape = 1068;  // 17: operands and operators do not make one tree
+
+// In-memory result handles.
+inline constexpr int32_t kResultAlreadyOpened = 142;  // 125
+inline constexpr int32_t kResultWorkOpen = 143;       // 3: the work file of a spilled result
+inline constexpr int32_t kResultReadMemory = 144;     // 11: the read buffer
+inline constexpr int32_t kResultWorkRemove = 146;     // 8: the work file on release
+inline constexpr int32_t kGetResultOffset = 155;      // 2: a record offset below -1
+inline constexpr int32_t kLookResultOutput = 156;     // 2: no output pointers
+inline constexpr int32_t kLookResultOffset = 157;     // 2: a document offset below -1
+inline constexpr int32_t kResultBlockEmpty = 158;     // 17: a block without the document sought
+
+// Result files named as operands (BACKREF).
+inline constexpr int32_t kBackrefDocnoSize = 808;     // 107: a document-number file not whole records
+inline constexpr int32_t kBackrefRecordSize = 809;    // 107: a file with a header cut inside it or its records
+inline constexpr int32_t kBackrefPlainSize = 810;     // 107: a file without a header not whole records
+inline constexpr int32_t kBackrefNotAscending = 814;  // 107: documents descend in a file marked ascending
+inline constexpr int32_t kBackrefRecordRange = 153;   // 22: a document or position out of range
+inline constexpr int32_t kBackrefRecordOrder = 154;   // 22: a document's records descend
+
+// The older search calls.
+inline constexpr int32_t kOlderResultName = 1614;      // 35: no result file name or directory
+inline constexpr int32_t kOlderResultPath = 1615;      // 35: a result or frequency file path too long
+inline constexpr int32_t kRetrieveWordCount = 1080;    // 2: no words
+inline constexpr int32_t kRetrieveCase = 1084;         // 106: a case option other than 'C' or 'N'
+
 inline constexpr int32_t kItemValueNormalize = 5412;  // 101: a character item value
 
 // Key information and the key and position iterators.

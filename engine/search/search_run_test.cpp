@@ -538,6 +538,7 @@ TEST_F(SearchTest, ResultFilesOfBothTypesAndCountsOnly) {
         {NDX_RESULT_FILE_HEADER, 1, 128 + 3 * 16, 0x80, 3},
         {NDX_RESULT_FILE_HEADER, 2, 128 + 2 * 4, 0xC0, 2},
         {NDX_RESULT_COUNT, 0, 0, 0, 3},
+        {NDX_RESULT_COUNT, 2, 0, 0, 2},
     };
     for (const auto &c : cases) {
         const std::string path = dir_.file("result.bin");
@@ -569,6 +570,56 @@ TEST_F(SearchTest, ResultFilesOfBothTypesAndCountsOnly) {
         EXPECT_EQ(header[1], 2);
         EXPECT_EQ(header[2], c.occs);
         EXPECT_EQ(static_cast<uint8_t>(bytes[12]), c.flags);
+    }
+}
+
+// A word named more than once with the same options is looked up once and
+// its list shared by the terms; a word that differs in an option is looked
+// up apart. Either way every term reports its own documents, and a count
+// counts a document's records once.
+TEST_F(SearchTest, RepeatedWordsShareTheirListOnlyWithTheSameOptions) {
+    buildText({{1, "Word alpha"}, {2, "word word"}, {3, "alpha"}, {4, "make"}, {5, "makes"}});
+    const struct {
+        const char *query;
+        std::set<int32_t> expected;
+        std::vector<int32_t> term_documents;
+    } cases[] = {
+        {"word * word", {1, 2}, {2, 2}},
+        {"word - word", {}, {2, 2}},
+        {"word - Word#C", {2}, {2, 1}},
+        {"word - word#C", {1}, {2, 1}},
+        {"makes%STEM - makes", {4}, {2, 1}},
+        {"Word#C + word#C", {1, 2}, {1, 1}},
+        {"(word + alpha) * word#C", {2}, {2, 2, 1}},
+        {"\"word word\" - word", {}, {1, 2}},
+    };
+    for (const auto &c : cases) {
+        int32_t counts[4] = {-1, -1, -1, -1};
+        NDXResult r{};
+        r.res_type = NDX_RESULT_HANDLE;
+        r.res_dataform = 1;
+        r.wordcnt = counts;
+        r.wordcnt_max = 4;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(c.query), nullptr, nullptr, nullptr, &r, &st_);
+        ASSERT_EQ(st_.retcode, 0) << c.query << ": " << st_.errcode;
+        std::set<int32_t> found;
+        for (const NDXOcc &o : records(r)) found.insert(o.docno);
+        NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
+        EXPECT_EQ(found, c.expected) << c.query;
+        EXPECT_EQ(std::vector<int32_t>(counts, counts + r.wordcnt_num), c.term_documents) << c.query;
+    }
+    // The records of "word + word" in document 2 are its two words, once
+    // each, whether kept or only counted.
+    for (const int type : {NDX_RESULT_HANDLE, NDX_RESULT_COUNT}) {
+        NDXResult r{};
+        r.res_type = static_cast<char>(type);
+        r.res_dataform = 1;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query("word + word"), nullptr, nullptr, nullptr, &r,
+                       &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        EXPECT_EQ(r.result_docnum, 2) << type;
+        EXPECT_EQ(r.result_occnum, 3) << type;
+        if (r.res_handle != nullptr) NDXsearchIndex_ReleaseResult(r.res_handle, &st_);
     }
 }
 

@@ -8,9 +8,9 @@
 
 namespace ndx::match {
 
-CursorTree::CursorTree(const Tree &tree, const std::vector<HitList> &hits, UnitMarks &marks)
+CursorTree::CursorTree(const Tree &tree, std::span<const HitList *const> hits, UnitMarks &marks)
     : shared_(tree.nodes.size(), nullptr), shares_(tree.nodes.size(), 0) {
-    for (const HitList &list : hits) terms_.push_back(add<ListCursor>(list));
+    for (const HitList *list : hits) terms_.push_back(add<ListCursor>(*list));
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) nodes_.push_back(nodeCursor(tree.nodes[i], i, marks));
     root_ = nodes_.empty() ? terms_.front() : nodes_.back();
 }

@@ -18,8 +18,9 @@ namespace ndx::match {
 
 class CursorTree {
 public:
-    // hits: per term of the tree; they and marks must outlive the tree.
-    CursorTree(const Tree &tree, const std::vector<HitList> &hits, UnitMarks &marks);
+    // hits: per term of the tree (terms may share a list); the lists and
+    // marks must outlive the tree.
+    CursorTree(const Tree &tree, std::span<const HitList *const> hits, UnitMarks &marks);
 
     Cursor &root() { return *root_; }
     // Keeps only the root's documents that scope (ascending) holds.

@@ -10,13 +10,13 @@
 #include "search/search_run_errcodes.h"
 #include "text/code_page.h"
 #include "text/normalize.h"
+#include "text/text_errcodes.h"
 
 namespace ndx {
 
 namespace {
 
 constexpr std::size_t kPaddedNumericKey = 12;
-constexpr int32_t kWordNormalizeError = 101;
 
 // Numeric keys compared as the byte strings they stand for: zero-padded.
 int compareNumericKeys(std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -83,7 +83,7 @@ std::vector<uint8_t> normalizedValue(const TermInfo &t, int codepage) {
     std::vector<uint8_t> value(maxNormalizedLength(codepage, length) + 16);
     OutputArea area{value.data(), value.size()};
     if (normalizeText(codepage, {t.wordp, length}, normalize_flag::kWordType2, area) != RoutineResult::kOk) {
-        fail(kWordNormalizeError, errcode::kItemValueNormalize);
+        fail(kNormalizationError, errcode::kItemValueNormalize);
     }
     value.resize(area.length);
     return value;

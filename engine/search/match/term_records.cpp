@@ -2,8 +2,8 @@
 
 namespace ndx::match {
 
-TermRecords::TermRecords(const std::vector<HitList> &hits) : current_(hits.size()), at_(hits.size(), nullptr) {
-    for (const HitList &list : hits) cursors_.push_back(std::make_unique<ListCursor>(list));
+TermRecords::TermRecords(std::span<const HitList *const> hits) : current_(hits.size()), at_(hits.size(), nullptr) {
+    for (const HitList *list : hits) cursors_.push_back(std::make_unique<ListCursor>(*list));
 }
 
 const std::vector<const DocHits *> &TermRecords::at(int32_t docno) {

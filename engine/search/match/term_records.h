@@ -6,6 +6,7 @@
 #define NDX_SEARCH_MATCH_TERM_RECORDS_H
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "search/match/list_cursor.h"
@@ -14,8 +15,8 @@ namespace ndx::match {
 
 class TermRecords {
 public:
-    // hits: per term; they must outlive this.
-    explicit TermRecords(const std::vector<HitList> &hits);
+    // hits: per term (terms may share a list); the lists must outlive this.
+    explicit TermRecords(std::span<const HitList *const> hits);
 
     // Per term, its records at docno, or null when it does not hold docno.
     // Documents must ascend from call to call; the views are valid until

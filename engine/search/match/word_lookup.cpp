@@ -12,6 +12,7 @@
 #include "search/match/gram_cursor.h"
 #include "search/match/list_cursor.h"
 #include "search/match/phrase_cursor.h"
+#include "search/search_errcodes.h"
 #include "search/search_run_errcodes.h"
 #include "search/query/stemming.h"
 #include "text/code_page.h"
@@ -21,7 +22,6 @@ namespace ndx {
 
 namespace {
 
-constexpr int32_t kWorkAreaOverflow = 130;
 
 bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
     return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
@@ -436,6 +436,8 @@ HitList fieldBoundaries(OpenHalf &half, uint16_t number) {
     keys.exact(Key::single(kind::kField, key), 0, out);
     return out.hits;
 }
+
+int32_t documentCount(const OpenHalf &half) { return half.primary.header.doc_table_count; }
 
 HitList wholeDocuments(OpenHalf &half) {
     HitList out;

@@ -96,6 +96,11 @@ HitList fieldBoundaries(OpenHalf &half, uint16_t number);
 // Every document of the half's document table, one record (1, 0) each.
 HitList wholeDocuments(OpenHalf &half);
 
+// The number of documents the half holds, from its header alone: its
+// document table has one entry per document, so nothing of the table is
+// read.
+int32_t documentCount(const OpenHalf &half);
+
 // Unites hit lists by document, positions ascending and distinct.
 HitList unite(std::vector<HitList> lists);
 

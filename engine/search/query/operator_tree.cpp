@@ -1,6 +1,7 @@
 #include "search/query/operator_tree.h"
 
 #include "frame/status.h"
+#include "search/search_run_errcodes.h"
 
 namespace ndx {
 
@@ -13,7 +14,7 @@ Tree buildTree(const std::vector<PostfixEntry> &postfix) {
             t.terms.push_back(&e.term);
             t.elements.push_back(e.itemNo);
         } else if (isOperatorType(e.type)) {
-            if (e.arity < 1 || static_cast<std::size_t>(e.arity) > stack.size()) fail(kUnexpectedError, 1068);
+            if (e.arity < 1 || static_cast<std::size_t>(e.arity) > stack.size()) fail(kUnexpectedError, errcode::kOperatorTreeShape);
             Node n{e.op.op, e.op.op_dlmno, e.mode, {}};
             n.operands.assign(stack.end() - e.arity, stack.end());
             stack.resize(stack.size() - static_cast<std::size_t>(e.arity));
@@ -21,7 +22,7 @@ Tree buildTree(const std::vector<PostfixEntry> &postfix) {
             stack.push_back(-static_cast<OperandRef>(t.nodes.size()));
         }
     }
-    if (stack.size() != 1 || t.nodes.empty()) fail(kUnexpectedError, 1068);
+    if (stack.size() != 1 || t.nodes.empty()) fail(kUnexpectedError, errcode::kOperatorTreeShape);
     return t;
 }
 

@@ -13,14 +13,13 @@
 #include "frame/status.h"
 #include "ndx_search.h"
 #include "search/results/result_writer.h"
+#include "search/search_errcodes.h"
 #include "search/search_run_errcodes.h"
 
 namespace ndx {
 
 namespace {
 
-constexpr int32_t kBackrefNameError = 107;
-constexpr int32_t kBackrefContentError = 22;
 constexpr int32_t kMaxDocno = 2147483646;
 constexpr int32_t kMaxPosition = 1073741823;
 constexpr std::size_t kReadBlock = 4096;
@@ -66,16 +65,16 @@ public:
         if (marker == -1) {
             uint8_t header[kResultHeaderSize];
             std::memcpy(header, &marker, 4);
-            if (size < static_cast<int64_t>(kResultHeaderSize)) fail(kBackrefNameError, 809);
+            if (size < static_cast<int64_t>(kResultHeaderSize)) fail(kBackrefError, errcode::kBackrefRecordSize);
             readExactly(header + 4, kResultHeaderSize - 4);
             flags = header[12];
             data_start = static_cast<int64_t>(kResultHeaderSize);
         } else if (size % 16 != 0) {
-            fail(kBackrefNameError, 810);
+            fail(kBackrefError, errcode::kBackrefPlainSize);
         }
         const bool docnos = marker == -1 && (flags & kResultFlagDocnos) != 0;
         const int64_t data = size - data_start;
-        if (marker == -1 && data % (docnos ? 4 : 16) != 0) fail(kBackrefNameError, docnos ? 808 : 809);
+        if (marker == -1 && data % (docnos ? 4 : 16) != 0) fail(kBackrefError, docnos ? errcode::kBackrefDocnoSize : errcode::kBackrefRecordSize);
         if (std::fseek(file_.get(), static_cast<long>(data_start), SEEK_SET) != 0) {
             failFile(kReadError, errcode::kSearchBackrefRead, path_, errno);
         }
@@ -117,16 +116,16 @@ private:
             std::memcpy(&r, raw, sizeof r);
         }
         if (r.docno < 0 || r.docno > kMaxDocno || r.position < 1 || r.position > kMaxPosition) {
-            fail(kBackrefContentError, 153);
+            fail(kBackrefContentError, errcode::kBackrefRecordRange);
         }
-        if (ascending_ && r.docno < last_docno_) fail(kBackrefNameError, 814);
+        if (ascending_ && r.docno < last_docno_) fail(kBackrefError, errcode::kBackrefNotAscending);
         // A document's records may be apart in a file in any document
         // order; its occurrences must still ascend.
         std::vector<Occurrence> &occs = docs_[r.docno];
         if (!occs.empty()) {
             const Occurrence &prev = occs.back();
             if (r.position < prev.position || (r.position == prev.position && r.length < prev.length)) {
-                fail(kBackrefContentError, 154);
+                fail(kBackrefContentError, errcode::kBackrefRecordOrder);
             }
         }
         occs.push_back({r.position, r.length});

@@ -11,13 +11,12 @@
 
 #include "frame/fuzz_support.h"
 #include "search/results/backref_file.h"
+#include "search/search_errcodes.h"
 
 namespace {
 
 using ndx::fuzzing::check;
 
-constexpr int32_t kBackrefNameError = 107;
-constexpr int32_t kBackrefContentError = 22;
 constexpr int32_t kMaxDocno = 2147483646;
 constexpr int32_t kMaxPosition = 1073741823;
 
@@ -49,7 +48,7 @@ void checkNames(const std::string &query) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = ndx::fuzzing::scratchFile("result", data, size);
     ndx::HitList hits;
-    if (ndx::fuzzing::succeeds({kBackrefNameError, kBackrefContentError, ndx::kReadError},
+    if (ndx::fuzzing::succeeds({ndx::kBackrefError, ndx::kBackrefContentError, ndx::kReadError},
                                [&] { hits = ndx::readBackrefFile(path); })) {
         checkHits(hits);
     }

@@ -10,7 +10,6 @@
 namespace ndx {
 
 namespace {
-constexpr int32_t kFrequencyWrite = 705;
 constexpr const char *kFrequencyFileName = "FREQUENCY_FILE";
 }  // namespace
 
@@ -24,7 +23,7 @@ FrequencyFile::~FrequencyFile() {
 }
 
 void FrequencyFile::write(const void *data, std::size_t size) {
-    if (std::fwrite(data, size, 1, file_) != 1) failFile(kWriteError, kFrequencyWrite, kFrequencyFileName, errno);
+    if (std::fwrite(data, size, 1, file_) != 1) failFile(kWriteError, errcode::kFrequencyWrite, kFrequencyFileName, errno);
 }
 
 void FrequencyFile::writeDocument(int32_t docno, int32_t value, std::span<const int32_t> counts) {
@@ -47,7 +46,7 @@ void FrequencyFile::writeDocument(int32_t docno, int32_t value, std::span<const 
 void FrequencyFile::finish() {
     std::FILE *f = file_;
     file_ = nullptr;
-    if (std::fclose(f) != 0) failFile(kWriteError, kFrequencyWrite, kFrequencyFileName, errno);
+    if (std::fclose(f) != 0) failFile(kWriteError, errcode::kFrequencyWrite, kFrequencyFileName, errno);
 }
 
 }  // namespace ndx

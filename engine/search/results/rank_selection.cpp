@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frame/status.h"
+#include "search/search_run_errcodes.h"
 
 namespace ndx {
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::size_t kFirstCapacity = 5461;
 constexpr std::size_t kCapacityStep = 2730;
 constexpr std::size_t kSpareEntries = 100;
-constexpr int32_t kCandidateMemory = 124;
 }  // namespace
 
 bool ranksAbove(const Candidate &a, const Candidate &b) {
@@ -31,19 +31,23 @@ void RankSelection::makeRoom() {
     try {
         heap_.reserve(std::max(heap_.size() + 1, std::min(wanted, limit)));
     } catch (const std::bad_alloc &) {
-        fail(kMemoryError, kCandidateMemory);
+        fail(kMemoryError, errcode::kCandidateMemory);
     }
 }
 
+// With ranksAbove as "less", the heap's front is the weakest candidate.
+bool RankSelection::admits(const Candidate &c) const {
+    return static_cast<int64_t>(heap_.size()) < rankcount_ || ranksAbove(c, heap_.front());
+}
+
 void RankSelection::offer(Candidate c) {
-    // With ranksAbove as "less", the heap's front is the weakest candidate.
+    if (!admits(c)) return;
     if (static_cast<int64_t>(heap_.size()) < rankcount_) {
         makeRoom();
         heap_.push_back(std::move(c));
         std::push_heap(heap_.begin(), heap_.end(), ranksAbove);
         return;
     }
-    if (!ranksAbove(c, heap_.front())) return;
     std::pop_heap(heap_.begin(), heap_.end(), ranksAbove);
     heap_.back() = std::move(c);
     std::push_heap(heap_.begin(), heap_.end(), ranksAbove);

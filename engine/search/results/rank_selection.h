@@ -34,6 +34,10 @@ public:
     // True when a document of this priority cannot enter any more: the
     // selection is full and the priority is below the weakest one kept.
     bool excludes(int32_t priority) const;
+    // Whether offering c would keep it: the selection is not full yet, or
+    // c ranks above the weakest candidate kept. A caller may ask before it
+    // gathers the candidate's records.
+    bool admits(const Candidate &c) const;
 
     void offer(Candidate c);
 

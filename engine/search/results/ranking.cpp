@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "frame/status.h"
+#include "search/search_run_errcodes.h"
 
 namespace ndx {
 
@@ -34,13 +35,13 @@ void checkRankReserved(const NDXRankInfo &rinfo) {
 }
 
 RankSettings rankSettingsOf(const NDXRankInfo &rinfo) {
-    if (rinfo.rankcount < 0) fail(kParameterError, 1104);
+    if (rinfo.rankcount < 0) fail(kParameterError, errcode::kRankCountNegative);
     if ((rinfo.weight_option & NDX_RANK_PRIORITY_BITS) != 0 && rinfo.priority == nullptr) {
-        fail(kParameterError, 1105);
+        fail(kParameterError, errcode::kRankPriorityMissing);
     }
     const char mode = rinfo.howto_operate;
-    if (mode != 0 && mode != 'S' && mode != 'F') fail(kParameterError, 1106);
-    if (rinfo.rankcount == 0 && rinfo.rankdoc != nullptr) fail(kParameterError, 1713);
+    if (mode != 0 && mode != 'S' && mode != 'F') fail(kParameterError, errcode::kRankOperateMode);
+    if (rinfo.rankcount == 0 && rinfo.rankdoc != nullptr) fail(kParameterError, errcode::kRankDocWithoutCount);
     RankSettings s;
     s.rankcount = rinfo.rankcount == 0 ? kRankAll : rinfo.rankcount;
     s.rankdoc = rinfo.rankdoc;

@@ -6,15 +6,13 @@
 
 #include "storage/temp_names.h"
 #include "frame/status.h"
+#include "search/search_errcodes.h"
 #include "search/search_run_errcodes.h"
 
 namespace ndx {
 
 namespace {
 
-constexpr int32_t kEndOfResult = 123;
-constexpr int32_t kAlreadyOpened = 125;
-constexpr int32_t kNotOpened = 126;
 constexpr int32_t kMinHandleMemory = 4096;
 constexpr int32_t kFullFirstArray = 65552;  // bytes from which the array starts at 4096 records
 constexpr std::size_t kLargeFirstCapacity = 4096;
@@ -84,7 +82,7 @@ DocumentSpan findInBlock(ResultHandle &h, int32_t b, int32_t doc_offset, int32_t
     for (;;) {
         d.end = d.first;
         while (d.end < end && recs[d.end - first].docno == recs[d.first - first].docno) ++d.end;
-        if (d.end == d.first) fail(kUnexpectedError, 158);
+        if (d.end == d.first) fail(kUnexpectedError, errcode::kResultBlockEmpty);
         const bool found = doc_offset >= 0 ? d.index == doc_offset : occ < d.end;
         if (found) return d;
         ++d.index;
@@ -189,13 +187,13 @@ std::unique_ptr<ResultHandle> ResultHandleBuilder::finish() {
 void openResult(ResultHandle *h, const void *rsv_ptr) {
     requireNull(rsv_ptr, 1639);
     requireHandle(h, 141);
-    if (h->opened || h->work != nullptr) fail(kAlreadyOpened, 142);
+    if (h->opened || h->work != nullptr) fail(kAlreadyOpened, errcode::kResultAlreadyOpened);
     h->occ_cursor = 0;
     h->doc_cursor = 0;
     if (h->total > h->inMemory()) {
         int err = 0;
         h->work = SegStream::open(h->work_path, "rb", &err);
-        if (h->work == nullptr) failFile(kOpenError, 143, h->work_path, err);
+        if (h->work == nullptr) failFile(kOpenError, errcode::kResultWorkOpen, h->work_path, err);
     }
     int32_t block_span = 0;
     for (int32_t b = 0; b < blockCount(*h); ++b) {
@@ -205,7 +203,7 @@ void openResult(ResultHandle *h, const void *rsv_ptr) {
         h->read_buffer.assign(static_cast<std::size_t>(h->max_doc_records + block_span), NDXOcc{});
     } catch (const std::bad_alloc &) {
         h->work.reset();
-        fail(kMemoryError, 144);
+        fail(kMemoryError, errcode::kResultReadMemory);
     }
     h->block_number = -1;
     h->opened = true;
@@ -217,7 +215,7 @@ int32_t getResult(ResultHandle *h, int32_t occ_offset, int32_t occnum, NDXOcc *o
     requireNull(rsv2, 1640);
     requireHandle(h, 147);
     requireOpened(h, 148);
-    if (occ_offset < -1) fail(kParameterError, 155);
+    if (occ_offset < -1) fail(kParameterError, errcode::kGetResultOffset);
     if (occ_offset > h->total) endOfResult();
     if (occnum > 0 || (occ_offset != h->occ_cursor && occ_offset != -1)) h->doc_cursor = -1;
     if (occ_offset != -1) h->occ_cursor = occ_offset;
@@ -234,8 +232,8 @@ int32_t lookResultDoc(ResultHandle *h, int32_t doc_offset, NDXOcc **occ, int32_t
     requireNull(rsv1, 1642);
     requireHandle(h, 150);
     requireOpened(h, 151);
-    if (occ == nullptr || occnum == nullptr) fail(kParameterError, 156);
-    if (doc_offset < -1) fail(kParameterError, 157);
+    if (occ == nullptr || occnum == nullptr) fail(kParameterError, errcode::kLookResultOutput);
+    if (doc_offset < -1) fail(kParameterError, errcode::kLookResultOffset);
     *occ = nullptr;
     *occnum = 0;
     if (score != nullptr) *score = 1.0f;
@@ -276,7 +274,7 @@ void releaseResult(ResultHandle *h) {
     const std::string path = owned->work_path;
     owned->work_path.clear();
     const int err = SegStream::remove(path);
-    if (err != 0) failFile(kDeleteError, 146, path, err);
+    if (err != 0) failFile(kDeleteError, errcode::kResultWorkRemove, path, err);
 }
 
 }  // namespace ndx

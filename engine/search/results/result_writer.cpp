@@ -9,7 +9,6 @@
 namespace ndx {
 
 namespace {
-constexpr int32_t kResultOpen = 103;
 }  // namespace
 
 ResultWriter::ResultWriter(const NDXResult &resp, const char *outdir)
@@ -17,7 +16,7 @@ ResultWriter::ResultWriter(const NDXResult &resp, const char *outdir)
     if (type_ == NDX_RESULT_HANDLE) handle_ = std::make_unique<ResultHandleBuilder>(outdir, resp.res_handle_memory);
     if (type_ != NDX_RESULT_FILE && type_ != NDX_RESULT_FILE_HEADER) return;
     file_ = std::fopen(path_.c_str(), "wb+");
-    if (file_ == nullptr) failFile(kOpenError, kResultOpen, path_, errno);
+    if (file_ == nullptr) failFile(kOpenError, errcode::kResultFile, path_, errno);
     if (type_ == NDX_RESULT_FILE_HEADER) writeHeader(-1, 0, kResultFlagDocnos);
 }
 
@@ -46,10 +45,7 @@ void ResultWriter::writeHeader(int32_t docs, int32_t occs, uint8_t flags) {
 void ResultWriter::add(std::span<const NDXOcc> records) {
     if (records.empty()) return;
     const int32_t docno = records.front().docno;
-    if (docno < last_doc_) ascending_ = false;
-    last_doc_ = docno;
-    ++docs_;
-    occs_ += static_cast<int32_t>(records.size());
+    count(docno, records.size());
     if (handle_) {
         handle_->add(records);
     } else if (file_ != nullptr && type_ == NDX_RESULT_FILE_HEADER && dataform_ == 2) {
@@ -62,6 +58,13 @@ void ResultWriter::add(std::span<const NDXOcc> records) {
 void ResultWriter::addRanked(std::span<const NDXOcc> records, float score) {
     add(records);
     if (handle_ && !records.empty()) handle_->addScore(score);
+}
+
+void ResultWriter::count(int32_t docno, std::size_t records) {
+    if (docno < last_doc_) ascending_ = false;
+    last_doc_ = docno;
+    ++docs_;
+    occs_ += static_cast<int32_t>(records);
 }
 
 void ResultWriter::expect(std::size_t count) {

@@ -44,6 +44,9 @@ public:
 
     // One document's records, all of the same document.
     void add(std::span<const NDXOcc> records);
+    // One document with this many records, counted only: what a result of
+    // counts (type -1) keeps of a document.
+    void count(int32_t docno, std::size_t records);
     // The same for a ranked result: an in-memory result keeps the score.
     void addRanked(std::span<const NDXOcc> records, float score);
     // At most count more records will come (lets an in-memory result make

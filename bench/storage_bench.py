@@ -34,7 +34,10 @@ Tables:
           a block-storage main half; the merged index is checked to give the
           same results as the full build.
   verify  `ndx verify` against `cat` of the index's files into /dev/null,
-          for both storage forms.
+          for both storage forms. When the index does not verify, that is
+          reported and the corpus with a last line "end" added to the
+          documents that end in ? or ! is timed instead (such documents make
+          `ndx verify` report 16/444, see bench/RESULTS.md).
   fuzzy   one misspelled word per query (a letter of a corpus word dropped)
           searched with our matching level (word~LEVEL, through ndx_peer),
           against Groonga's fuzzy_search() (edit distance) over the same

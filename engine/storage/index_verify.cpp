@@ -247,15 +247,18 @@ private:
 
     // A key's postings: documents of the table, positions inside them, and
     // the key record's last document and (for keys, not separator slots)
-    // document count.
+    // document count. Unit marks (separator slots) and field boundaries
+    // may stand one past a document's last position: a sentence that ends
+    // with '?' or '!' at the end of the text, a field that closes there.
     void checkKey(const KeyRecord &head, bool slot) {
         if (!holdsPostings(head)) return;
+        const uint32_t past_end = slot || head.kind == kind::kField ? 1 : 0;
         int32_t documents = 0;
         int32_t last = -1;
         forEachChunk(checkedPostings(pair_, head), [&](int32_t docno, const std::vector<uint32_t> &positions) {
             const DocTableEntry &e = entryOf(docno);
             for (const uint32_t p : positions) {
-                if (p < 1 || p > static_cast<uint32_t>(e.values[1])) damaged(kPositionOutside);
+                if (p < 1 || p > static_cast<uint32_t>(e.values[1]) + past_end) damaged(kPositionOutside);
             }
             if (docno != last) ++documents;
             last = docno;

@@ -142,6 +142,35 @@ int32_t readInt32BigEndian(const std::string &path, std::streamoff at) {
 constexpr std::streamoff kRecords = ndx::kKeyHeaderSize;
 constexpr std::streamoff kRecordSize = ndx::kKeyRecordSize;
 
+// A sentence end is marked after its punctuation, and a field boundary
+// where the field closes: at the end of a text both stand one past the
+// document's last position, which is no damage.
+TEST_F(IndexVerifyTest, MarksJustPastTheLastPositionAreNoDamage) {
+    build('N', {{1, "a?"}, {2, "is it so!"}, {3, "plain ending"}, {5, "asked? and answered."}});
+    verify();
+    EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    const std::string text = "title words body text";
+    const NDXFieldBoundary fields[] = {{1, {}, text.data(), text.data() + 11, {}},
+                                       {2, {}, text.data() + 12, text.data() + text.size(), {}}};
+    NDXBoundaryInfo b{};
+    b.fld_count = 2;
+    b.fld_boundary = fields;
+    void *h = init('N');
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    int32_t start = 0;
+    NDXcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), 1, &start, &b, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    NDXcreateIndexLast(h, &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    NDXcreateIndexTerm(h, 'G', &st_);
+    ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    verify();
+    EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+}
+
 TEST_F(IndexVerifyTest, DamageIsReportedWithTheCodeOfItsCheck) {
     const struct {
         const char *what;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the project,
-# then builds and tests the engine again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, failing on any report, then runs the fuzz
-# targets (as many at once as there are cores). Prints the time of each
-# phase at the end, also when a phase fails.
+# then builds the engine again with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs its tests there, failing on any report,
+# and runs the fuzz targets of that tree (as many at once as there are
+# cores). Prints the time of each phase at the end, also when a phase
+# fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -45,9 +46,12 @@ phase "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The benchmarks are only compiled by the suite, and the first tree did that.
-phase "configure with sanitizers" cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNDX_SANITIZE=ON \
-  -DNDX_TESTS=ON -DNDX_MIGRATE=ON -DNDX_BENCH=OFF
+# One clang tree serves the sanitizers and the fuzz targets: the engine, its
+# tests and the fuzz targets built once with AddressSanitizer and
+# UndefinedBehaviorSanitizer (and the fuzzer's coverage hooks), at -O1.
+phase "configure with sanitizers" env CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DNDX_FUZZ=ON -DNDX_TESTS=ON -DNDX_MIGRATE=OFF \
+  -DNDX_BENCH=OFF
 phase "build with sanitizers" cmake --build build-sanitize -j"$jobs"
 phase "tests with sanitizers" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L engine
-phase "fuzzing" scripts/fuzz.sh
+phase "fuzzing" env NDX_FUZZ_BUILD=build-sanitize scripts/fuzz.sh

@@ -2,8 +2,9 @@
 // class: 3000 documents of 150 words drawn from 2000 made-up words with
 // Zipf-like frequencies (word 0 is in nearly every document, the last ones
 // in a few), built once into a temporary directory. One iteration is one
-// search into an in-memory result, then the release of the result; the
-// index files are opened and closed by every search, as callers see it.
+// search into an in-memory result, then the release of the result, through
+// one search handle, which keeps the index open between searches; the
+// "_opened" variants pass no handle, so every search opens the index anew.
 // Reported: the documents and records found (the same in every iteration).
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ private:
     bool built_ = false;
 };
 
-void Search(benchmark::State &state, const std::string &q) {
+void Search(benchmark::State &state, const std::string &q, bool keep_handle = true) {
     static const GeneratedIndex index;
     const std::string dir = index.directory();
     if (dir.empty()) {
@@ -90,7 +91,8 @@ void Search(benchmark::State &state, const std::string &q) {
         r.res_type = NDX_RESULT_HANDLE;
         r.res_dataform = 1;
         NDXStatus st{};
-        NDXsearchIndex(&handle, "bench", dir.c_str(), nullptr, cond, nullptr, nullptr, nullptr, &r, &st);
+        NDXsearchIndex(keep_handle ? &handle : nullptr, "bench", dir.c_str(), nullptr, cond, nullptr, nullptr, nullptr,
+                       &r, &st);
         if (st.retcode != 0) {
             state.SkipWithError("search failed");
             break;
@@ -116,6 +118,9 @@ BENCHMARK_CAPTURE(Search, and2, kFrequent + " * " + kRare);
 BENCHMARK_CAPTURE(Search, or2, kFrequent + " + " + kSecond);
 BENCHMARK_CAPTURE(Search, phrase, "\"" + kFrequent + " " + kSecond + "\"");
 BENCHMARK_CAPTURE(Search, prefix, "wa*");
+BENCHMARK_CAPTURE(Search, word_rare_opened, kRare, false);
+BENCHMARK_CAPTURE(Search, and2_opened, kFrequent + " * " + kRare, false);
+BENCHMARK_CAPTURE(Search, word_freq_opened, kFrequent, false);
 
 }  // namespace
 

@@ -10,6 +10,10 @@
 #include <functional>
 #include <set>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "indexing/build_api_fixture.h"
 #include "frame/fault_file_system.h"
 #include "ndx_search.h"
@@ -299,6 +303,134 @@ TEST_F(BlockedUpdateTest, MergesInPlaceEqualANewBuildOfTheLiveDocuments) {
     }
     EXPECT_EQ(search(letterWord(2000)), std::set<int32_t>{2});
     EXPECT_EQ(search(letterWord(1000 + 2)), std::set<int32_t>{});
+}
+
+// The bytes of the ND and LF block files in the index directory (each a
+// segmented stream, a directory of pieces), whose blocks an update reuses
+// from the free lists.
+uint64_t treeBlockBytes(const std::string &index_directory) {
+    uint64_t bytes = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(index_directory)) {
+        const std::string parent = entry.path().parent_path().filename().string();
+        const bool tree_piece = parent.starts_with("ndx.") && (parent.ends_with("ND") || parent.ends_with("LF"));
+        if (tree_piece && std::filesystem::is_regular_file(entry.path())) {
+            bytes += std::filesystem::file_size(entry.path());
+        }
+    }
+    return bytes;
+}
+
+// A reader that opened the index before two in-place updates committed
+// still reads exactly the version it opened: the second update must not
+// put its blocks or slices where the first update freed this version's.
+TEST_F(BlockedUpdateTest, AReaderKeepsItsVersionWhileTwoLaterUpdatesCommit) {
+    const std::vector<Doc> all = corpus();
+    buildBlocked("model", all);
+    const KeyMap model = keysOf("model");
+    std::vector<int32_t> every_third;
+    for (int32_t d = 1; d < 120; d += 3) every_third.push_back(d);
+    std::vector<int32_t> even;
+    for (int32_t d = 0; d < 120; d += 2) even.push_back(d);
+    std::vector<Doc> added;
+    for (int32_t d = 120; d < 160; ++d) added.push_back({d, "red blue " + letterWord(d % 7) + " " + letterWord(3000 + d)});
+    struct Case {
+        const char *what;
+        std::function<void()> first;
+        std::function<void()> second;
+    };
+    const auto deletion = [this](const std::vector<int32_t> &gone) {
+        return [this, gone] {
+            void *h = prepareDeletion(gone);
+            ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+            NDXdeleteDocFinish(h, 'G', &st_);
+            ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        };
+    };
+    const Case cases[] = {
+        {"two deletions", deletion(every_third), deletion(even)},
+        {"a merge and a deletion", [&] { addDocs(added); merge(); }, deletion(even)},
+        {"a deletion and a merge", deletion(every_third), [&] { addDocs(added); merge(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out_ + "/ix");
+        buildBlocked("ix", all);
+        ASSERT_EQ(keysOf("ix"), model);
+        ndx::IndexReader held = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+        ASSERT_NO_FATAL_FAILURE(c.first());
+        ASSERT_NO_FATAL_FAILURE(c.second());
+        ASSERT_NE(keysOf("ix"), model) << "the updates changed the current version";
+        KeyMap read;
+        for (auto &[k, p] : ndx::testing::readPair(held.mainHalf().primary)) {
+            if (!p.docs.empty()) read[k] = p;
+        }
+        EXPECT_EQ(read, model);
+    }
+}
+
+// Blocks that an update freed are reused by a later update once no reader
+// holds an older version, whether the reader closed the index or its
+// process died; while one does, updates take new blocks.
+TEST_F(BlockedUpdateTest, FreedBlocksAreReusedOnceNoReaderHoldsAnOlderVersion) {
+    const auto deleteAndCommit = [this](const std::vector<int32_t> &gone) {
+        void *h = prepareDeletion(gone);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        NDXdeleteDocFinish(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    };
+    std::vector<int32_t> every_third;
+    for (int32_t d = 1; d < 120; d += 3) every_third.push_back(d);
+    std::vector<int32_t> residue_three;
+    for (int32_t d = 3; d < 120; d += 7) residue_three.push_back(d);
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the reader's process is killed" : "the reader closes the index");
+        std::filesystem::remove_all(out_ + "/ix");
+        buildBlocked("ix", corpus());
+        std::optional<ndx::IndexReader> held;
+        pid_t child = -1;
+        if (killed) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+                const char byte = 1;
+                if (write(ready[1], &byte, 1) != 1) _exit(1);
+                for (;;) pause();
+            }
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the reader has opened the index";
+            close(ready[0]);
+        } else {
+            held.emplace(ndx::IndexReader::open("ix", out_, ndx::kTextPart));
+        }
+        ASSERT_NO_FATAL_FAILURE(deleteAndCommit(every_third));
+        const uint64_t after_first = treeBlockBytes(out_ + "/ix");
+        ASSERT_NO_FATAL_FAILURE(deleteAndCommit(residue_three));
+        const uint64_t after_second = treeBlockBytes(out_ + "/ix");
+        EXPECT_GT(after_second, after_first) << "the reader's version keeps its blocks";
+
+        if (killed) {
+            kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        } else {
+            held.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(deleteAndCommit({0, 2, 4, 6, 8, 10}));
+        ASSERT_NO_FATAL_FAILURE(deleteAndCommit({12, 14, 16, 18, 20}));
+        EXPECT_EQ(treeBlockBytes(out_ + "/ix"), after_second) << "later updates reuse the freed blocks";
+        std::set<int32_t> live;
+        for (int32_t d = 0; d < 120; ++d) live.insert(d);
+        for (const auto &gone : {every_third, residue_three, std::vector<int32_t>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}}) {
+            for (int32_t d : gone) live.erase(d);
+        }
+        EXPECT_EQ(search("red"), live);
+        verify("ix");
+        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+    }
 }
 
 // In-place updates under file-system faults: every step of a deletion and

@@ -548,6 +548,33 @@ std::optional<RankSettings> rankingOf(const SearchCall &call, const NDXSearchCon
     return s;
 }
 
+// Whether a kept part serves a search of the call's index: opened for it
+// and still its current version.
+bool keptCurrent(const KeptPart &kept, const SearchCall &call) {
+    return kept.reader && kept.idxname == call.idxname && kept.idxdir == call.idxdir && kept.reader->current();
+}
+
+// Makes the handle hold the parts a search reads, of the index's current
+// version: the kept ones when they still are, else all opened anew under one
+// switch lock, so that both parts are of one version. Whatever the handle
+// kept before is closed first, which gives up its version.
+void openParts(SearchHandle &h, const SearchCall &call, bool text, bool items) {
+    if ((!text || keptCurrent(h.text, call)) && (!items || keptCurrent(h.items, call))) return;
+    h.text = KeptPart{};
+    h.items = KeptPart{};
+    const ReaderLock lock(call.idxname, call.idxdir);
+    if (text) {
+        h.text.reader.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
+        h.text.idxname = call.idxname;
+        h.text.idxdir = call.idxdir;
+    }
+    if (items) {
+        h.items.reader.emplace(IndexReader::open(call.idxname, call.idxdir, kItemPart, &h.cache));
+        h.items.idxname = call.idxname;
+        h.items.idxdir = call.idxdir;
+    }
+}
+
 }  // namespace
 
 void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCond &cond, NDXResult *resp,
@@ -574,18 +601,17 @@ void searchIndex(SearchHandle *handle, const SearchCall &call, const NDXSearchCo
     if (!scopeIsEmpty(cond)) {
         SearchHandle own;
         SearchHandle &h = handle != nullptr ? *handle : own;
-        std::optional<IndexReader> text;
-        std::optional<IndexReader> items;
+        const bool reads_text = pc.parts.words || !pc.parts.items;
         try {
-            const ReaderLock lock(call.idxname, call.idxdir);
-            if (pc.parts.words || !pc.parts.items) {
-                text.emplace(IndexReader::open(call.idxname, call.idxdir, kTextPart, &h.cache));
-            }
-            if (pc.parts.items) items.emplace(IndexReader::open(call.idxname, call.idxdir, kItemPart, &h.cache));
+            openParts(h, call, reads_text, pc.parts.items);
         } catch (const CNdxException &e) {
             if (e.status().retcode == kIndexMissing) writer.finish(*resp);
             throw;
         }
+        // A part the handle keeps for other searches is left out of this one.
+        std::optional<IndexReader> none;
+        std::optional<IndexReader> &text = reads_text ? h.text.reader : none;
+        std::optional<IndexReader> &items = pc.parts.items ? h.items.reader : none;
         const auto main = [](std::optional<IndexReader> &r) { return r ? &r->mainHalf() : nullptr; };
         const auto supp = [](std::optional<IndexReader> &r) { return r ? r->supplementaryHalf() : nullptr; };
         if (search.half(main(text), main(items)) && (supp(text) != nullptr || supp(items) != nullptr)) {

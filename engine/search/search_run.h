@@ -6,6 +6,7 @@
 #define NDX_SEARCH_SEARCH_RUN_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ndx_search.h"
@@ -13,9 +14,22 @@
 
 namespace ndx {
 
-// Kept between searches of any index: the key directories read before.
+// A part of an index kept open by a search handle, with the name and
+// directory it was opened under.
+struct KeptPart {
+    std::string idxname;
+    std::string idxdir;
+    std::optional<IndexReader> reader;
+};
+
+// Kept between searches of any index: the key directories read before, and
+// the parts of the index searched last, open (and registered as read, see
+// storage/index_lock.h) until a switch-over makes them old, a search names
+// another index, or the handle is released.
 struct SearchHandle {
     DirectoryCache cache;
+    KeptPart text;
+    KeptPart items;
 };
 
 struct SearchCall {

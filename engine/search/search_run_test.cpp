@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include "frame/test_support.h"
 #include "frame/trace.h"
 #include "ndx_search.h"
+#include "ndx_storage.h"
 #include "search/search_test_util.h"
 
 namespace {
@@ -1021,6 +1023,133 @@ TEST_F(SearchTest, OneSearchHandleServesTwoIndexes) {
     }
     NDXsearchIndex_Release(&sh, &st_);
     EXPECT_EQ(sh, nullptr);
+}
+
+// The documents holding a word, found through a search handle kept by the caller.
+std::set<int32_t> docsThrough(void **handle, const std::string &out, const char *word, NDXStatus &st) {
+    NDXResult r{};
+    r.res_type = NDX_RESULT_HANDLE;
+    r.res_dataform = 1;
+    NDXsearchIndex(handle, "ix", out.c_str(), nullptr, query(word), nullptr, nullptr, nullptr, &r, &st);
+    EXPECT_EQ(st.retcode, 0) << word << ": " << st.errcode;
+    std::vector<NDXOcc> occs(static_cast<std::size_t>(std::max(r.result_occnum, 0)));
+    NDXStatus result_st{};
+    NDXsearchIndex_OpenResult(r.res_handle, nullptr, &result_st);
+    NDXsearchIndex_GetResult(r.res_handle, 0, r.result_occnum, occs.data(), nullptr, nullptr, &result_st);
+    NDXsearchIndex_CloseResult(r.res_handle, nullptr, &result_st);
+    NDXsearchIndex_ReleaseResult(r.res_handle, &result_st);
+    std::set<int32_t> found;
+    for (const NDXOcc &o : occs) found.insert(o.docno);
+    return found;
+}
+
+class KeptHandleTest : public SearchTest {
+protected:
+    static NDXCreateParm parmFor(bool blocks) {
+        NDXCreateParm p = textParm();
+        if (blocks) {
+            p.block_threshold = 1;
+            p.block_size = 4;
+        }
+        return p;
+    }
+
+    void deleteDocs(std::vector<int32_t> gone) {
+        void *h = nullptr;
+        NDXdeleteDoc(&h, "ix", out_.c_str(), work_.c_str(), gone.data(), static_cast<int32_t>(gone.size()), nullptr,
+                     &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        NDXdeleteDocFinish(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    }
+
+    void mergeHalves() {
+        void *h = nullptr;
+        NDXSysParm quiet{};
+        quiet.displaylog = 'N';
+        NDX_mergeIndex(&h, "ix", out_.c_str(), work_.c_str(), &quiet, &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        NDX_mergeIndexFinish(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    }
+
+    bool inBlocks() {
+        ndx::IndexReader reader = ndx::IndexReader::open("ix", out_, ndx::kTextPart);
+        return (reader.mainHalf().primary.header.storage_flags & ndx::kStoredInBlocks) != 0;
+    }
+
+    static std::size_t openDescriptors() {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                      std::filesystem::directory_iterator{}));
+    }
+};
+
+// A handle keeps its index open between searches; whatever a writer
+// commits, the next search with the same handle finds the new version, as
+// a search without a handle does, in sequential and in block storage.
+TEST_F(KeptHandleTest, TheNextSearchSeesWhatAWriterCommitted) {
+    struct Writer {
+        const char *what;
+        std::function<void(const NDXCreateParm &)> run;
+        std::set<int32_t> alpha;  // the documents holding "alpha" afterwards
+    };
+    const Writer writers[] = {
+        {"documents added", [this](const NDXCreateParm &p) { build('A', {{4, "alpha"}}, &p); }, {1, 2, 4}},
+        {"a document deleted", [this](const NDXCreateParm &) { deleteDocs({2}); }, {1}},
+        {"documents added and the halves merged",
+         [this](const NDXCreateParm &p) {
+             build('A', {{4, "alpha delta"}, {5, "beta"}}, &p);
+             deleteDocs({1});
+             mergeHalves();
+         },
+         {2, 4}},
+        {"the index built anew", [this](const NDXCreateParm &p) { build('N', {{7, "alpha"}}, &p); }, {7}},
+    };
+    for (const bool blocks : {false, true}) {
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(std::string(w.what) + (blocks ? " (block storage)" : " (sequential storage)"));
+            const NDXCreateParm p = parmFor(blocks);
+            build('N', {{1, "alpha"}, {2, "alpha beta"}, {3, "gamma"}}, &p);
+            ASSERT_EQ(inBlocks(), blocks);
+            void *handle = nullptr;
+            EXPECT_EQ(docsThrough(&handle, out_, "alpha", st_), (std::set<int32_t>{1, 2}));
+            EXPECT_EQ(docsThrough(&handle, out_, "gamma", st_), (std::set<int32_t>{3}));
+            ASSERT_NO_FATAL_FAILURE(w.run(p));
+            EXPECT_EQ(docsThrough(&handle, out_, "alpha", st_), w.alpha);
+            EXPECT_EQ(docs("alpha"), w.alpha);
+            EXPECT_EQ(docsThrough(&handle, out_, "gamma", st_), docs("gamma"));
+            NDXsearchIndex_Release(&handle, &st_);
+        }
+    }
+}
+
+// A handle kept over many searches and commits holds the descriptors of
+// one opened index: as many as a new handle's first search leaves open,
+// and none once released.
+TEST_F(KeptHandleTest, AKeptHandleHoldsTheDescriptorsOfOneOpenedIndex) {
+    const NDXCreateParm p = parmFor(true);
+    build('N', {{1, "alpha"}, {2, "alpha beta"}, {3, "gamma"}}, &p);
+    const std::size_t before = openDescriptors();
+    void *kept = nullptr;
+    for (int32_t i = 0; i < 60; ++i) {
+        docsThrough(&kept, out_, "alpha", st_);
+        // Documents 15, 35 and 55 are added and deleted again.
+        if (i % 20 == 5) {
+            ASSERT_NO_FATAL_FAILURE(build('A', {{10 + i, "alpha"}}, &p));
+        }
+        if (i % 20 == 15) {
+            ASSERT_NO_FATAL_FAILURE(deleteDocs({i}));
+        }
+    }
+    EXPECT_EQ(docsThrough(&kept, out_, "alpha", st_), docs("alpha"));
+    const std::size_t held = openDescriptors() - before;
+    void *fresh = nullptr;
+    docsThrough(&fresh, out_, "alpha", st_);
+    EXPECT_GT(held, 0u);
+    EXPECT_EQ(openDescriptors() - before - held, held);
+    NDXsearchIndex_Release(&kept, &st_);
+    NDXsearchIndex_Release(&fresh, &st_);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(SearchTest, ResultHandleReadsByPositionAndByDocument) {

@@ -233,12 +233,13 @@ void BlockFile::free(uint32_t block) {
     }
 }
 
-void BlockFile::begin() {
+void BlockFile::begin(Allocation allocation) {
     if (tx_) fail(kUnexpectedError, errcode::kSecondBegin);
     if (mode_ == Mode::kRead) return;
     flush();
     try {
-        tx_.emplace(Transaction{free_, FreeList(block_size_, 0), {}});
+        FreeList usable = allocation == Allocation::kReuseFree ? free_ : FreeList(block_size_, free_.blockCount());
+        tx_.emplace(Transaction{std::move(usable), FreeList(block_size_, 0), {}, allocation});
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kTransactionMemory);
     }
@@ -247,7 +248,8 @@ void BlockFile::begin() {
 void BlockFile::commit() {
     if (!tx_) return;
     flush();
-    for (uint32_t block : tx_->freed.blocks()) tx_->usable.insert(block);
+    tx_->usable.insertAll(tx_->freed);
+    if (tx_->allocation == Allocation::kGrowOnly) tx_->usable.insertAll(free_);
     free_ = std::move(tx_->usable);
     tx_.reset();
 }

@@ -14,7 +14,10 @@
 //
 // Transactions: begin copies the free list; until commit or roll back,
 // blocks are allocated only from that copy or appended, so no block of the
-// previous version is handed out. Writing a block that was in use when the
+// previous version is handed out. A transaction that must not reuse free
+// blocks either (some reader may still read a version older than the
+// previous one, whose blocks the last commit freed) starts from an empty
+// copy and only appends; the free blocks stay free for a later one. Writing a block that was in use when the
 // transaction began puts the data into a new block near it and records the
 // old one as freed by the transaction; the caller gets the new number.
 // Freed blocks become free at commit; roll back forgets both lists and the
@@ -46,6 +49,10 @@
 namespace ndx {
 
 inline constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+
+// Where a transaction takes its blocks: from the free list and by growth,
+// or by growth alone.
+enum class Allocation { kReuseFree, kGrowOnly };
 
 // A pinned block buffer.
 struct BlockRef {
@@ -94,7 +101,7 @@ public:
     void free(uint32_t block);
 
     // 17/3058 on a second begin; commit and roll back without a begin do nothing.
-    void begin();
+    void begin(Allocation allocation = Allocation::kReuseFree);
     void commit();
     void rollback();
     bool inTransaction() const { return tx_.has_value(); }
@@ -117,6 +124,7 @@ private:
         FreeList usable;
         FreeList freed;
         std::unordered_set<uint32_t> allocated;
+        Allocation allocation;
     };
 
     FreeList &usableList() { return tx_ ? tx_->usable : free_; }

@@ -1,6 +1,7 @@
 #include "storage/free_list.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "frame/status.h"
@@ -59,6 +60,17 @@ void FreeList::insert(uint32_t block) {
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kFreedListMemory);
     }
+}
+
+void FreeList::insertAll(const FreeList &other) {
+    std::vector<uint32_t> merged;
+    try {
+        merged.reserve(blocks_.size() + other.blocks_.size());
+    } catch (const std::bad_alloc &) {
+        fail(kMemoryError, errcode::kFreedListMemory);
+    }
+    std::set_union(blocks_.begin(), blocks_.end(), other.blocks_.begin(), other.blocks_.end(), std::back_inserter(merged));
+    blocks_ = std::move(merged);
 }
 
 void FreeList::remove(uint32_t block) {

@@ -43,6 +43,8 @@ public:
 
     bool contains(uint32_t block) const;
     void insert(uint32_t block);
+    // Adds every block of another list.
+    void insertAll(const FreeList &other);
     // Removes a block (17/3004 when it is not in the list).
     void remove(uint32_t block);
     bool empty() const { return blocks_.empty(); }

@@ -95,12 +95,17 @@ IndexReader IndexReader::open(const std::string &idxname, const std::string &dir
     if (tab != std::string::npos && directory_string.size() - tab - 1 > kMaxDirectoryLength) {
         fail(kNameTooLong, kAlternateSite);
     }
-    const PartVersion version = currentVersion(idxname, directory_string, part);
+    const ReaderLock lock(idxname, directory_string);
     IndexReader reader;
+    reader.version_ = VersionHold(idxname, directory_string);
+    reader.switch_record_ = switchRecordPath(idxname, directory_string);
+    const PartVersion version = currentVersion(idxname, directory_string, part);
     reader.main_ = openHalf(idxname, directory_string, false, version.main, version.deletions, part, cache);
     if (!reader.main_) fail(kIndexMissing, errcode::kMainHalfMissing);
     reader.supp_ = openHalf(idxname, directory_string, true, version.supp, version.deletions, part, cache);
     return reader;
 }
+
+bool IndexReader::current() const { return version_.unchanged() && !pathExists(switch_record_); }
 
 }  // namespace ndx

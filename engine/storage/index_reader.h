@@ -4,9 +4,11 @@
 //
 // A reader opens every file it will read at once (segmented streams open
 // all their pieces) and then holds descriptors, so the version it opened
-// stays readable while a writer switches a new one in. Callers hold a
-// ReaderLock (storage/index_lock.h) over the opens of all parts they read,
-// so that no switch-over runs in the middle of them. A switch that was
+// stays readable while a writer switches a new one in. It opens them under
+// a ReaderLock (storage/index_lock.h), so that no switch-over runs in the
+// middle, and registers its version (VersionHold) for as long as it lives,
+// so that in-place updates leave the blocks of that version alone. Callers
+// that read several parts hold a ReaderLock over the opens of all of them. A switch that was
 // committed but cut short is read through its record (switch_record.h):
 // the reader opens the new version where its files stand now.
 #ifndef NDX_STORAGE_INDEX_READER_H
@@ -20,6 +22,7 @@
 
 #include "storage/deletion_list.h"
 #include "storage/file_set.h"
+#include "storage/index_lock.h"
 #include "storage/key_file.h"
 #include "storage/posting_file.h"
 #include "storage/posting_store.h"
@@ -87,8 +90,16 @@ public:
 
     OpenHalf &mainHalf() { return *main_; }
     OpenHalf *supplementaryHalf() { return supp_ ? &*supp_ : nullptr; }
+    // The number of switch-overs of the index when it was opened.
+    uint64_t version() const { return version_.version(); }
+    // Whether the reader still reads the current version: no switch-over
+    // began since it opened, and none was committed and left unfinished
+    // (two system calls). False for an unregistered reader.
+    bool current() const;
 
 private:
+    VersionHold version_;
+    std::string switch_record_;
     std::optional<OpenHalf> main_;
     std::optional<OpenHalf> supp_;
 };

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "frame/test_support.h"
 #include "storage/index_fixture.h"
 #include "storage/posting_codec.h"
 #include "storage/storage_test_support.h"
+#include "storage/switch_record.h"
 
 namespace {
 
@@ -154,3 +157,34 @@ TEST(BasicInformation, EachMismatchHasItsCode) {
 }
 
 }  // namespace
+
+// A reader registers the version it reads for as long as it lives: a
+// writer's switch-over makes it a reader of an older version, whose blocks
+// in-place updates leave alone; a committed switch that was left
+// unfinished counts once the next writer takes the index.
+TEST(IndexReader, RegistersTheVersionItReadsForItsLifetime) {
+    ScratchDir dir;
+    ndx::testing::writeHalf(dir.path(), "ix", kTextPart, kMainHalf);
+    std::optional<IndexReader> first(IndexReader::open("ix", dir.path(), kTextPart));
+    EXPECT_TRUE(first->current());
+    EXPECT_FALSE(olderVersionRead("ix", dir.path())) << "a reader of the current version";
+    {
+        WriterLock writer("ix", dir.path());
+        const SwitchScope renaming(writer);
+    }
+    EXPECT_FALSE(first->current());
+    EXPECT_TRUE(olderVersionRead("ix", dir.path()));
+
+    IndexReader second = IndexReader::open("ix", dir.path(), kTextPart);
+    EXPECT_EQ(second.version(), first->version() + 1);
+    EXPECT_TRUE(second.current());
+    first.reset();
+    EXPECT_FALSE(olderVersionRead("ix", dir.path())) << "its reader is gone";
+
+    writeSwitchRecord("ix", dir.path(), {{"Full", 'L', 0}});
+    EXPECT_FALSE(second.current()) << "a fresh reader would read the committed version";
+    EXPECT_FALSE(olderVersionRead("ix", dir.path()));
+    const WriterLock next("ix", dir.path());
+    EXPECT_TRUE(olderVersionRead("ix", dir.path())) << "the unfinished switch is counted";
+    removeSwitchRecord("ix", dir.path());
+}

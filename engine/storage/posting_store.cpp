@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/status.h"
+#include "storage/index_lock.h"
 #include "storage/storage_errcodes.h"
 
 namespace ndx {
@@ -83,7 +84,8 @@ void PostingStore::createFiles(const FileSet &blocks, const FileSet &companions,
 }
 
 PostingStore::PostingStore(const FileSet &fs, BlockFile::Mode mode, const FileSet *from, const FileSet *to)
-    : sizes_(blockSizesOf(fs)), read_only_(mode == BlockFile::Mode::kRead) {
+    : sizes_(blockSizesOf(fs)), read_only_(mode == BlockFile::Mode::kRead), index_name_(fs.index_name),
+      directory_(fs.directory) {
     auto readPath = [&](uint8_t file) { return from ? companionPath(*from, file) : std::string(); };
     auto writePath = [&](uint8_t file) { return to ? companionPath(*to, file) : std::string(); };
     sb_.emplace(blockPath(fs, selector::kSbFile), sizes_.sb, mode, readPath(selector::kSbFile), writePath(selector::kSbFile));
@@ -226,9 +228,11 @@ void PostingStore::finishKey(KeyRecord &record) {
 
 void PostingStore::begin() {
     if (read_only_) return;
-    sb_->begin();
-    nd_->begin();
-    lf_->begin();
+    const Allocation allocation =
+        olderVersionRead(index_name_, directory_) ? Allocation::kGrowOnly : Allocation::kReuseFree;
+    sb_->begin(allocation);
+    nd_->begin(allocation);
+    lf_->begin(allocation);
 }
 
 void PostingStore::commit() {

@@ -32,7 +32,9 @@
 // update form one transaction over the slot directory and both free-block
 // lists, so the blocks and slices of the previous version are never
 // overwritten, and the previous version stays readable until the ".new"
-// half directory is switched in.
+// half directory is switched in. While a reader still reads a version
+// older than the current one (index_lock.h), a transaction takes new blocks
+// and slots only, since the free ones may be that version's.
 #ifndef NDX_STORAGE_POSTING_STORE_H
 #define NDX_STORAGE_POSTING_STORE_H
 
@@ -40,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "storage/block_file.h"
@@ -123,6 +126,8 @@ private:
 
     BlockSizes sizes_;
     bool read_only_;
+    std::string index_name_;
+    std::string directory_;
     std::optional<SbFile> sb_;
     std::optional<BlockFile> nd_;
     std::optional<BlockFile> lf_;

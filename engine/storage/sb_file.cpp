@@ -25,7 +25,11 @@ SlotAddress SbFile::allocate(uint32_t length) {
     const std::size_t cls = SlotDirectory::classOf(length);
     SlotDirectory &dir = current();
     SlotAddress at{};
-    if (!dir.takeSlot(cls, at)) {
+    bool found = dir.takeSlot(cls, at);
+    for (; found && tx_ && at.block < tx_->first_new_block; found = dir.takeSlot(cls, at)) {
+        tx_->passed_over.push_back(at);
+    }
+    if (!found) {
         dir.growTo(file_.blockCount());
         const uint32_t block = file_.allocate();
         dir.growTo(block + 1);
@@ -74,15 +78,17 @@ void SbFile::write(SlotAddress at, std::span<const uint8_t> bytes) {
     file_.unpin(ref);
 }
 
-void SbFile::begin() {
+void SbFile::begin(Allocation allocation) {
     if (tx_) fail(kUnexpectedError, errcode::kSecondBegin);
     if (mode_ == BlockFile::Mode::kRead) return;
-    tx_.emplace(Transaction{directory_, {}, {}});
+    const uint32_t first_new = allocation == Allocation::kGrowOnly ? file_.blockCount() : 0;
+    tx_.emplace(Transaction{directory_, {}, {}, first_new, {}});
 }
 
 void SbFile::commit() {
     if (!tx_) return;
     for (const SlotAddress &at : tx_->freed) tx_->working.freeSlot(at);
+    for (const SlotAddress &at : tx_->passed_over) tx_->working.freeSlot(at);
     directory_ = std::move(tx_->working);
     tx_.reset();
 }

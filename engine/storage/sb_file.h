@@ -8,7 +8,9 @@
 // recorded as freed, so its bytes stay as the previous version left them
 // until commit applies the recorded frees to the copy and makes it current.
 // Roll back discards the copy and the records. Slices are written in place
-// (a slot taken in the transaction was free at its beginning).
+// (a slot taken in the transaction was free at its beginning). A
+// transaction that grows only (block_file.h) passes over the free slots of
+// the blocks that were there at its beginning, which commit gives back.
 #ifndef NDX_STORAGE_SB_FILE_H
 #define NDX_STORAGE_SB_FILE_H
 
@@ -44,7 +46,7 @@ public:
     std::vector<uint8_t> read(SlotAddress at, uint32_t length);
     void write(SlotAddress at, std::span<const uint8_t> bytes);
 
-    void begin();
+    void begin(Allocation allocation = Allocation::kReuseFree);
     void commit();
     void rollback();
     // Writes the blocks and, when opened for update, the directory.
@@ -58,6 +60,8 @@ private:
         SlotDirectory working;
         std::vector<SlotAddress> freed;
         std::set<std::pair<uint32_t, uint32_t>> taken;
+        uint32_t first_new_block;              // slots below it are passed over
+        std::vector<SlotAddress> passed_over;  // and free again at commit
     };
     SlotDirectory &current() { return tx_ ? tx_->working : directory_; }
     void checkSlice(SlotAddress at, std::size_t length);

@@ -90,6 +90,9 @@ inline constexpr int32_t kDeletionDirectoryCreate = 4498;
 inline constexpr int32_t kWriterLockBusy = 4500;
 inline constexpr int32_t kLockFileOpen = 4501;
 inline constexpr int32_t kLockFailed = 4502;
+inline constexpr int32_t kSwitchCountRead = 4506;
+inline constexpr int32_t kSwitchCountWrite = 4507;
+inline constexpr int32_t kVersionHoldFailed = 4508;
 
 // Switch records (switch_record.h).
 inline constexpr int32_t kSwitchRecordWrite = 4503;

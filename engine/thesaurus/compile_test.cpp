@@ -222,7 +222,7 @@ TEST(CompileTest, ClearRemovesEveryFileOfTheDictionary) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
-    // An item index's writer-lock file ("NAME.ndxlock", empty) stays beside
+    // An item index's lock file ("NAME.ndxlock") stays beside
     // it and goes when the deletion of the index takes it.
     EXPECT_EQ(left, (std::vector<std::string>{"other", "other.def", "other.grf", "other.grv", "other.lk1",
                                               "other.lk2", "other.lk3", "other.ndxlock", "other.wdf", "other.wdv",

@@ -5,8 +5,6 @@
 
 namespace ndx {
 
-FlushWorker::FlushWorker(Flush flush) : flush_(std::move(flush)) {}
-
 FlushWorker::~FlushWorker() {
     {
         std::lock_guard lock(mutex_);
@@ -26,18 +24,19 @@ bool FlushWorker::startThread() {
     }
 }
 
-void FlushWorker::handOver(std::span<const PoolRecord> records) {
+void FlushWorker::handOver(std::span<const PoolRecord> records, Flush flush) {
     wait();
     try {
         buffer_.assign(records.begin(), records.end());
     } catch (const std::bad_alloc &) {
-        flush_(records);
+        flush(records);
         return;
     }
     if (!startThread()) {
-        flush_(records);
+        flush(records);
         return;
     }
+    flush_ = std::move(flush);
     {
         std::lock_guard lock(mutex_);
         busy_ = true;
@@ -49,6 +48,16 @@ void FlushWorker::wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     if (failure_) std::rethrow_exception(failure_);
+}
+
+void FlushWorker::settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void FlushWorker::releaseBuffer() {
+    settle();
+    std::vector<PoolRecord>().swap(buffer_);
 }
 
 void FlushWorker::raiseFailure() {

@@ -32,13 +32,14 @@ TEST(FlushWorkerTest, FlushesCopiesInOrderOnAnotherThread) {
     Recorder recorder;
     std::vector<PoolRecord> pool = {recordOf(1), recordOf(2)};
     {
-        FlushWorker worker([&recorder](std::span<const PoolRecord> r) { recorder(r); });
-        worker.handOver(pool);
+        FlushWorker worker;
+        const auto flush = [&recorder](std::span<const PoolRecord> r) { recorder(r); };
+        worker.handOver(pool, flush);
         // The pool is filled again at once: the flush works on its copy.
         pool = {recordOf(3)};
-        worker.handOver(pool);
+        worker.handOver(pool, flush);
         pool = {recordOf(4), recordOf(5), recordOf(6)};
-        worker.handOver(pool);
+        worker.handOver(pool, flush);
         pool.clear();
         worker.wait();
         EXPECT_EQ(recorder.flushes.size(), 3u);
@@ -51,12 +52,12 @@ TEST(FlushWorkerTest, FlushesCopiesInOrderOnAnotherThread) {
 TEST(FlushWorkerTest, ReleaseLetsTheFlushInFlightFinish) {
     Recorder recorder;
     {
-        FlushWorker worker([&recorder](std::span<const PoolRecord> r) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            recorder(r);
-        });
+        FlushWorker worker;
         const PoolRecord r = recordOf(9);
-        worker.handOver(std::span<const PoolRecord>(&r, 1));
+        worker.handOver(std::span<const PoolRecord>(&r, 1), [&recorder](std::span<const PoolRecord> records) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            recorder(records);
+        });
     }
     ASSERT_EQ(recorder.flushes.size(), 1u);
     EXPECT_EQ(recorder.flushes[0], std::vector<int32_t>{9});
@@ -66,13 +67,14 @@ TEST(FlushWorkerTest, ReleaseLetsTheFlushInFlightFinish) {
 // later flush runs.
 TEST(FlushWorkerTest, FailureIsRaisedByEveryLaterCall) {
     int flushes = 0;
-    FlushWorker worker([&flushes](std::span<const PoolRecord> r) {
+    FlushWorker worker;
+    const auto flush = [&flushes](std::span<const PoolRecord> r) {
         ++flushes;
         if (r.front().document() == 1) fail(kWriteError, 4242);
-    });
+    };
     const PoolRecord failing = recordOf(1);
     const PoolRecord good = recordOf(2);
-    worker.handOver(std::span<const PoolRecord>(&failing, 1));
+    worker.handOver(std::span<const PoolRecord>(&failing, 1), flush);
     const auto errcodeOf = [](auto &&call) {
         try {
             call();
@@ -83,13 +85,15 @@ TEST(FlushWorkerTest, FailureIsRaisedByEveryLaterCall) {
     };
     EXPECT_EQ(errcodeOf([&] { worker.wait(); }), 4242);
     EXPECT_EQ(errcodeOf([&] { worker.raiseFailure(); }), 4242);
-    EXPECT_EQ(errcodeOf([&] { worker.handOver(std::span<const PoolRecord>(&good, 1)); }), 4242);
+    EXPECT_EQ(errcodeOf([&] { worker.handOver(std::span<const PoolRecord>(&good, 1), flush); }), 4242);
     EXPECT_EQ(errcodeOf([&] { worker.wait(); }), 4242);
     EXPECT_EQ(flushes, 1);
+    // A build being released waits without raising.
+    EXPECT_NO_THROW(worker.settle());
 }
 
 TEST(FlushWorkerTest, NoFailureRaisesNothing) {
-    FlushWorker worker([](std::span<const PoolRecord>) {});
+    FlushWorker worker;
     EXPECT_NO_THROW(worker.raiseFailure());
     EXPECT_NO_THROW(worker.wait());
 }

@@ -56,7 +56,7 @@ PartBuild::PartBuild(const PartSpec &spec)
 
         levels_ = std::make_unique<LevelTable>(levelPair(kPrimaryPair), template_, log_, pool_bytes_);
         if (settings_.build_threads > 1 && settings_.display != progress::kDisplayOn && !trace::on()) {
-            worker_ = std::make_unique<FlushWorker>([this](std::span<const PoolRecord> r) { levels_->flush(r); });
+            worker_ = spec_.flush_worker;
         }
         PoolLayout layout{spec_.attrs.char_width, spec_.attrs.stored_width, template_.slots[0].kind};
         pool_ = std::make_unique<PostingsPool>(pool_bytes_, pool_growth_, layout,
@@ -74,7 +74,7 @@ PartBuild::PartBuild(const PartSpec &spec)
 }
 
 PartBuild::~PartBuild() {
-    worker_.reset();
+    if (worker_) worker_->settle();
     pool_.reset();
     try {
         if (levels_) levels_->removeFiles();
@@ -128,7 +128,7 @@ void PartBuild::readExistingHalves() {
 
 void PartBuild::flushPool(std::span<const PoolRecord> records) {
     if (worker_) {
-        worker_->handOver(records);
+        worker_->handOver(records, [this](std::span<const PoolRecord> r) { levels_->flush(r); });
     } else {
         levels_->flush(records);
     }
@@ -151,10 +151,11 @@ void PartBuild::last() {
     }
     pool_->flushAll();
     if (worker_) {
-        // No flush follows: the thread and its copy of the pool go before
-        // the final merge.
+        // No flush of this part follows: the copy's memory goes before the
+        // final merge.
         worker_->wait();
-        worker_.reset();
+        worker_->releaseBuffer();
+        worker_ = nullptr;
     }
     flushed_ = pool_->flushed();
     pool_.reset();
@@ -223,6 +224,7 @@ std::optional<PartSwitch> PartBuild::prepareCommit() {
 }
 
 void PartBuild::cancel() {
+    if (worker_) worker_->settle();
     discardNewFiles(files_);
     log_.step("Canceled", progress::kOther);
 }

@@ -25,8 +25,8 @@
 //   release (destructor) removes the work files and prints " End" and the
 //          timing report.
 //
-// Flushes of the pool run on a second thread (flush_worker.h) while intake
-// goes on, unless NDX_BUILD_THREADS is "1" or the build prints its progress
+// Flushes of the pool run on the build's second thread (flush_worker.h),
+// shared by its parts, while intake goes on, unless NDX_BUILD_THREADS is "1" or the build prints its progress
 // log or the call trace is on: their lines keep their places only when
 // every flush runs inside the call that fills the pool. Index files are the
 // same either way. A flush that fails on the second thread is reported by
@@ -70,6 +70,7 @@ struct PartSpec {
     uint8_t purpose = kTextPurpose;
     PoolShare share = kPoolWhole;
     const NDXSysParm *sysp = nullptr;
+    FlushWorker *flush_worker = nullptr;  // the build's second thread, if any
 };
 
 // Where a document of the part stands (document intake).
@@ -151,7 +152,7 @@ private:
     int32_t pool_bytes_ = 0;
     int32_t pool_growth_ = 0;
     std::unique_ptr<LevelTable> levels_;
-    std::unique_ptr<FlushWorker> worker_;
+    FlushWorker *worker_ = nullptr;  // owned by the build handle
     std::unique_ptr<PostingsPool> pool_;
     StopWords stop_words_;
     bool stop_words_from_index_ = false;

@@ -274,13 +274,14 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
         }
         const bool both = attrs.purpose == 3;
         h.flush_worker = std::make_unique<FlushWorker>();
+        FlushWorker *worker = h.flush_worker.get();
         if ((attrs.purpose & 1) != 0) {
             h.text = std::make_unique<PartBuild>(
-                partSpec(r, name, attrs, kTextPart, kTextPurpose, both ? kPoolTextOfBoth : kPoolWhole, h.flush_worker.get()));
+                partSpec(r, name, attrs, kTextPart, kTextPurpose, both ? kPoolTextOfBoth : kPoolWhole, worker));
         }
         if ((attrs.purpose & 2) != 0) {
             h.item = std::make_unique<PartBuild>(
-                partSpec(r, name, attrs, kItemPart, kItemPurpose, both ? kPoolItemOfBoth : kPoolWhole, h.flush_worker.get()));
+                partSpec(r, name, attrs, kItemPart, kItemPurpose, both ? kPoolItemOfBoth : kPoolWhole, worker));
         }
         registerStopWords(h, r, attrs);
     } catch (...) {

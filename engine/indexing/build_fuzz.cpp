@@ -1,7 +1,8 @@
 // Runs fuzzed builds through the exported build calls and reads the result
 // back through the storage readers. The input chooses the create
 // parameters (code page, gram lengths, purpose, case and sentence bits, word
-// rule), a small pool, and then up to three builds of one index: a new one
+// rule), a small pool and whether flushes run on a second thread or on
+// the calling thread alone, and then up to three builds of one index: a new one
 // and extensions, batch or online, each a sequence of documents (fuzzed
 // bytes in the index's code page, continued pieces, replacements), item
 // documents (numeric and character items) and deletions, ended by a commit
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "indexing/build_params.h"
 #include "frame/status.h"
 #include "ndx_build.h"
 #include "storage/index_reader.h"
@@ -288,7 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     Input in(data, size);
     const NDXCreateParm parm = createParm(in);
     NDXSysParm sys{};
-    sys.poolsize = 8192 + 24 * (in.byte() % 64) * 16;
+    const uint8_t pool = in.byte();
+    sys.poolsize = 8192 + 24 * (pool % 64) * 16;
+    if ((pool & 0x40) != 0) {
+        ::setenv(ndx::kBuildThreadsVariable, "1", 1);
+    } else {
+        ::unsetenv(ndx::kBuildThreadsVariable);
+    }
     sys.poolsizedelta = 8192;
     sys.displaylog = 'N';
     std::set<int32_t> given;

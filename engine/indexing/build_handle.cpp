@@ -176,7 +176,7 @@ std::string createOwnedTemporaryIndex(const std::string &outdir, const std::stri
 }
 
 PartSpec partSpec(const BuildRequest &r, const std::string &name, const CreateAttributes &attrs, const IndexPart &part,
-                  uint8_t purpose, PoolShare share) {
+                  uint8_t purpose, PoolShare share, FlushWorker *worker) {
     PartSpec spec;
     spec.index_name = name;
     spec.outdir = r.outdir;
@@ -189,6 +189,7 @@ PartSpec partSpec(const BuildRequest &r, const std::string &name, const CreateAt
     spec.purpose = purpose;
     spec.share = share;
     spec.sysp = r.sysp;
+    spec.flush_worker = worker;
     return spec;
 }
 
@@ -207,7 +208,9 @@ void registerStopWords(BuildHandle &h, const BuildRequest &r, const CreateAttrib
     h.text->setStopWords(StopWords::readFiles(file, attrs.stop_word_list_num, rules), false);
 }
 
+// The flush in flight ends before the parts remove their work files.
 void releaseParts(BuildHandle &h) noexcept {
+    if (h.flush_worker) h.flush_worker->settle();
     h.text.reset();
     h.item.reset();
 }
@@ -270,13 +273,15 @@ BuildHandle *openBuild(const BuildRequest &r, int32_t *currmaxdoc) {
             name = h.temp_name;
         }
         const bool both = attrs.purpose == 3;
+        h.flush_worker = std::make_unique<FlushWorker>();
+        FlushWorker *worker = h.flush_worker.get();
         if ((attrs.purpose & 1) != 0) {
             h.text = std::make_unique<PartBuild>(
-                partSpec(r, name, attrs, kTextPart, kTextPurpose, both ? kPoolTextOfBoth : kPoolWhole));
+                partSpec(r, name, attrs, kTextPart, kTextPurpose, both ? kPoolTextOfBoth : kPoolWhole, worker));
         }
         if ((attrs.purpose & 2) != 0) {
             h.item = std::make_unique<PartBuild>(
-                partSpec(r, name, attrs, kItemPart, kItemPurpose, both ? kPoolItemOfBoth : kPoolWhole));
+                partSpec(r, name, attrs, kItemPart, kItemPurpose, both ? kPoolItemOfBoth : kPoolWhole, worker));
         }
         registerStopWords(h, r, attrs);
     } catch (...) {
@@ -352,6 +357,7 @@ void termBuild(BuildHandle *h, char go_or_cancel) {
 }
 
 void cancelBuild(BuildHandle *h) noexcept {
+    if (h->flush_worker) h->flush_worker->settle();
     for (PartBuild *part : {h->text.get(), h->item.get()}) {
         if (part == nullptr) continue;
         try {

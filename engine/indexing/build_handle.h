@@ -44,6 +44,8 @@ struct BuildHandle {
     char tag[9] = "CREATWRK";
     // Held from the open to the release: no other writer works on the index.
     WriterLock lock;
+    // The second thread of the build's flushes; outlives the parts.
+    std::unique_ptr<FlushWorker> flush_worker;
     std::unique_ptr<PartBuild> text;
     std::unique_ptr<PartBuild> item;
     // A deletion handle has these instead of the build parts.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "indexing/build_errcodes.h"
 #include "frame/status.h"
@@ -146,6 +147,7 @@ void checkOperation(char operation, char batchonline) {
 SystemSettings loadSystemSettings(char batchonline, const NDXSysParm *sysp, const std::string &system_file) {
     SystemSettings s{batchonline == 'B' ? kBatchPool : kOnlinePool, kDefaultGrowth};
     readSystemFile(s, system_file, batchonline);
+    s.build_threads = buildThreadsOf(std::getenv(kBuildThreadsVariable));
     if (sysp == nullptr) return s;
     if (inRange(sysp->poolsize, kMinPool, kMaxPool)) s.pool_size = sysp->poolsize;
     if (inRange(sysp->poolsizedelta, kMinGrowth, kMaxGrowth)) s.pool_growth = sysp->poolsizedelta;
@@ -171,5 +173,7 @@ int32_t poolShareBytes(int32_t pool_size, PoolShare share) {
 }
 
 int32_t poolGrowthBytes(int32_t growth) { return growth / kPoolRecordSize * kPoolRecordSize; }
+
+int buildThreadsOf(const char *value) { return value != nullptr && std::string_view(value) == "1" ? 1 : 2; }
 
 }  // namespace ndx

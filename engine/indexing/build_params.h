@@ -17,6 +17,10 @@
 // | 5    | "<<<<<vvglength>>>>>" and a number        | never (one column)    |
 // | 6    | no-cancel setting                         | first char 'Y' or 'N' |
 // | 7    | anything                                  | never                 |
+//
+// The environment variable NDX_BUILD_THREADS set to "1" keeps every flush of
+// a build on the calling thread; unset or any other value lets a build
+// flush its pool on a second thread while intake goes on (part_build.h).
 #ifndef NDX_INDEXING_BUILD_PARAMS_H
 #define NDX_INDEXING_BUILD_PARAMS_H
 
@@ -29,6 +33,7 @@
 namespace ndx {
 
 inline constexpr const char *kSystemFileName = "NDXSYS";
+inline constexpr const char *kBuildThreadsVariable = "NDX_BUILD_THREADS";
 
 // Index attributes of one part, decoded and checked from NDXCreateParm.
 struct CreateAttributes {
@@ -77,10 +82,11 @@ struct SystemSettings {
     int32_t pool_growth;
     char display = 'D';
     char nocancel = 'N';
+    int build_threads = 2;  // 1: flushes on the calling thread
 };
 
 // The defaults, then the system file (when it exists) read in the column of
-// batchonline, then sysp (may be NULL).
+// batchonline, then sysp (may be NULL); the threads from NDX_BUILD_THREADS.
 SystemSettings loadSystemSettings(char batchonline, const NDXSysParm *sysp,
                                   const std::string &system_file = kSystemFileName);
 
@@ -92,6 +98,10 @@ enum PoolShare : uint8_t { kPoolWhole = 1, kPoolTextOfBoth = 2, kPoolItemOfBoth 
 int32_t poolShareBytes(int32_t pool_size, PoolShare share);
 // The growth step rounded down to whole pool records.
 int32_t poolGrowthBytes(int32_t growth);
+
+// The threads a build may use for a value of NDX_BUILD_THREADS (NULL:
+// unset): 1 for "1", else 2.
+int buildThreadsOf(const char *value);
 
 }  // namespace ndx
 

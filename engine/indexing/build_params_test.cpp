@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -199,6 +200,23 @@ TEST(SystemSettings, ReadingStopsAtTheFirstMissingLine) {
     EXPECT_EQ(s.pool_size, 20000);
     EXPECT_EQ(s.pool_growth, 1048576);
     EXPECT_EQ(s.display, 'D');
+}
+
+// Only "1" keeps a build to one thread; a missing or other value leaves
+// the second thread on.
+TEST(SystemSettings, BuildThreadsFromTheEnvironmentValue) {
+    const struct {
+        const char *value;
+        int threads;
+    } cases[] = {{nullptr, 2}, {"1", 1}, {"2", 2}, {"", 2}, {"0", 2}, {"1 ", 2}, {"one", 2}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ndx::buildThreadsOf(c.value), c.threads) << (c.value != nullptr ? c.value : "(unset)");
+    }
+    ScratchDir dir;
+    ::setenv(ndx::kBuildThreadsVariable, "1", 1);
+    EXPECT_EQ(ndx::loadSystemSettings('B', nullptr, dir.file("NDXSYS")).build_threads, 1);
+    ::unsetenv(ndx::kBuildThreadsVariable);
+    EXPECT_EQ(ndx::loadSystemSettings('B', nullptr, dir.file("NDXSYS")).build_threads, 2);
 }
 
 TEST(PoolShare, SharesAreWholeRecords) {

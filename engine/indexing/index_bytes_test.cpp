@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "indexing/build_api_fixture.h"
+#include "indexing/build_handle.h"
 
 namespace {
 
@@ -223,6 +224,125 @@ TEST_P(IndexBytesTest, FilesMatchTheRecordedDigest) {
 INSTANTIATE_TEST_SUITE_P(Shapes, IndexBytesTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<Shape> &shape) {
                              std::string name = shape.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Builds on the calling thread alone and with flushes on a second thread
+// give the same files: one random corpus of text and items in one index
+// (several flushes and level merges in each part), extended, with
+// deletions, and extended again over them.
+struct ThreadCase {
+    const char *name;
+    uint32_t seed;
+    int32_t pool_bytes;
+    uint8_t codepage;
+    int documents;
+    int words;  // per document, before variation
+};
+
+// clang-format off
+const ThreadCase kThreadCases[] = {
+    // name                seed  pool    cp  docs words
+    {"tiny-pool-levels",   1,    8192,   1,  300, 60},
+    {"larger-pool",        7,    65536,  1,  500, 120},
+    {"wide-characters",    23,   8192,   34, 200, 50},
+};
+// clang-format on
+
+// NDX_BUILD_THREADS for the scope: "1" or unset.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(bool single) {
+        if (single) {
+            ::setenv(ndx::kBuildThreadsVariable, "1", 1);
+        } else {
+            ::unsetenv(ndx::kBuildThreadsVariable);
+        }
+    }
+    ~ThreadSetting() { ::unsetenv(ndx::kBuildThreadsVariable); }
+    ThreadSetting(const ThreadSetting &) = delete;
+    ThreadSetting &operator=(const ThreadSetting &) = delete;
+};
+
+class ThreadedBuildTest : public BuildApiTest, public ::testing::WithParamInterface<ThreadCase> {
+protected:
+    void addDocument(void *h, std::mt19937 &rng, const ThreadCase &c, int32_t docno) {
+        const int words = c.words / 2 + static_cast<int>(rng() % static_cast<uint32_t>(c.words));
+        addDoc(h, {docno, randomText(rng, words, c.codepage == 34)});
+        ASSERT_EQ(st_.retcode, 0) << "document " << docno << ": " << st_.errcode;
+        std::vector<std::string> texts;
+        std::vector<NDXItem> items;
+        const int count = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < count; ++i) texts.push_back(randomText(rng, 1 + static_cast<int>(rng() % 3), false));
+        for (int i = 0; i < count; ++i) {
+            const auto number = static_cast<int16_t>(1 + rng() % 5);
+            if (rng() % 2 == 0) {
+                items.push_back(ndx::testing::numericItem(number, static_cast<double>(rng() % 50) / 4 - 3));
+            } else {
+                items.push_back(ndx::testing::characterItem(number, texts[static_cast<std::size_t>(i)].c_str()));
+            }
+        }
+        NDXcreateItemIndexOneDoc(h, docno, static_cast<int32_t>(items.size()), items.data(), &st_);
+        ASSERT_EQ(st_.retcode, 0) << "items of document " << docno << ": " << st_.errcode;
+    }
+
+    void buildRun(std::mt19937 &rng, const ThreadCase &c, char operation, int32_t first, bool single) {
+        NDXCreateParm parm = ndx::testing::createParm(3, 2, c.codepage);
+        NDXSysParm sys{};
+        sys.poolsize = c.pool_bytes;
+        sys.poolsizedelta = 8192;
+        sys.displaylog = 'N';
+        sys.nocancel = 'N';
+        void *h = init(operation, &parm, &sys);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        ndx::BuildHandle *handle = ndx::validBuildHandle(h);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->text->pipelined(), !single);
+        EXPECT_EQ(handle->item->pipelined(), !single);
+        for (int i = 0; i < c.documents; ++i) ASSERT_NO_FATAL_FAILURE(addDocument(h, rng, c, first + i * 2));
+        NDXcreateIndexLast(h, &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+        NDXcreateIndexTerm(h, 'G', &st_);
+        ASSERT_EQ(st_.retcode, 0) << st_.errcode;
+    }
+
+    // Three builds and a deletion into out_; returns the digest.
+    IndexDigest buildAll(const ThreadCase &c, bool single) {
+        const ThreadSetting setting(single);
+        std::mt19937 rng(c.seed);
+        const int n = c.documents;
+        EXPECT_NO_FATAL_FAILURE(buildRun(rng, c, 'N', 1, single));
+        EXPECT_NO_FATAL_FAILURE(buildRun(rng, c, 'A', 2 * n + 1, single));
+        std::vector<int32_t> deleted;
+        for (int32_t d = 1; d < 4 * n; d += 5) deleted.push_back(d);
+        void *h = nullptr;
+        NDXdeleteDoc(&h, "ix", out_.c_str(), work_.c_str(), deleted.data(), static_cast<int32_t>(deleted.size()),
+                     nullptr, &st_);
+        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+        NDXdeleteDocFinish(h, 'G', &st_);
+        EXPECT_EQ(st_.retcode, 0) << st_.errcode;
+        EXPECT_NO_FATAL_FAILURE(buildRun(rng, c, 'A', 4 * n + 1, single));
+        return digestOf(out_);
+    }
+};
+
+TEST_P(ThreadedBuildTest, SecondThreadWritesTheSameFiles) {
+    const ThreadCase &c = GetParam();
+    const IndexDigest single = buildAll(c, true);
+    ASSERT_FALSE(HasFailure());
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    const IndexDigest threaded = buildAll(c, false);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(single.files.empty());
+    EXPECT_EQ(threaded.files, single.files);
+    EXPECT_EQ(threaded.all, single.all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadedBuildTest, ::testing::ValuesIn(kThreadCases),
+                         [](const ::testing::TestParamInfo<ThreadCase> &c) {
+                             std::string name = c.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

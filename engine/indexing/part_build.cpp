@@ -55,9 +55,12 @@ PartBuild::PartBuild(const PartSpec &spec)
         marked_for_blocks_ = main_state_ != 'E' && spec_.attrs.block_threshold != 0;
 
         levels_ = std::make_unique<LevelTable>(levelPair(kPrimaryPair), template_, log_, pool_bytes_);
+        if (settings_.build_threads > 1 && settings_.display != progress::kDisplayOn && !trace::on()) {
+            worker_ = spec_.flush_worker;
+        }
         PoolLayout layout{spec_.attrs.char_width, spec_.attrs.stored_width, template_.slots[0].kind};
         pool_ = std::make_unique<PostingsPool>(pool_bytes_, pool_growth_, layout,
-                                               [this](std::span<const PoolRecord> r) { levels_->flush(r); });
+                                               [this](std::span<const PoolRecord> r) { flushPool(r); });
         checker_ = NumberChecker(files_.name(), files_.directory(), files_.part());
     } catch (...) {
         log_.end();
@@ -71,6 +74,7 @@ PartBuild::PartBuild(const PartSpec &spec)
 }
 
 PartBuild::~PartBuild() {
+    if (worker_) worker_->settle();
     pool_.reset();
     try {
         if (levels_) levels_->removeFiles();
@@ -122,7 +126,16 @@ void PartBuild::readExistingHalves() {
     online_ = spec_.batchonline == 'O' && supp_header.v_key_count > 0 && supp_header.marks[3] == 0;
 }
 
+void PartBuild::flushPool(std::span<const PoolRecord> records) {
+    if (worker_) {
+        worker_->handOver(records, [this](std::span<const PoolRecord> r) { levels_->flush(r); });
+    } else {
+        levels_->flush(records);
+    }
+}
+
 void PartBuild::add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position) {
+    if (worker_) worker_->raiseFailure();
     pool_->add(kind, key, chars, docno, position);
 }
 
@@ -137,6 +150,13 @@ void PartBuild::last() {
         document_.positions = 0;
     }
     pool_->flushAll();
+    if (worker_) {
+        // No flush of this part follows: the copy's memory goes before the
+        // final merge.
+        worker_->wait();
+        worker_->releaseBuffer();
+        worker_ = nullptr;
+    }
     flushed_ = pool_->flushed();
     pool_.reset();
     if (flushed_) {
@@ -185,6 +205,8 @@ void PartBuild::decideXIndex(const Section &target) {
 }
 
 std::optional<PartSwitch> PartBuild::prepareCommit() {
+    // Without Last a flush may still be in flight; its failure is not lost.
+    if (worker_) worker_->wait();
     if (spec_.purpose == kTextPurpose && !stop_words_.empty() && !stop_words_from_index_) {
         FileSet fs = files_.primary(kMainHalf);
         makeDirectory(buildPath(fs, selector::kIndexDirectory), errcode::kIndexDirectoryCreate);
@@ -202,6 +224,7 @@ std::optional<PartSwitch> PartBuild::prepareCommit() {
 }
 
 void PartBuild::cancel() {
+    if (worker_) worker_->settle();
     discardNewFiles(files_);
     log_.step("Canceled", progress::kOther);
 }

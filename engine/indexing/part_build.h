@@ -24,6 +24,13 @@
 //          its parts at once; cancel removes them;
 //   release (destructor) removes the work files and prints " End" and the
 //          timing report.
+//
+// Flushes of the pool run on the build's second thread (flush_worker.h),
+// shared by its parts, while intake goes on, unless NDX_BUILD_THREADS is "1" or the build prints its progress
+// log or the call trace is on: their lines keep their places only when
+// every flush runs inside the call that fills the pool. Index files are the
+// same either way. A flush that fails on the second thread is reported by
+// the next call that registers an occurrence or by Last.
 #ifndef NDX_INDEXING_PART_BUILD_H
 #define NDX_INDEXING_PART_BUILD_H
 
@@ -39,6 +46,7 @@
 #include "indexing/build_log.h"
 #include "indexing/build_params.h"
 #include "indexing/deletion_slots.h"
+#include "indexing/flush_worker.h"
 #include "indexing/half_switch.h"
 #include "indexing/index_info.h"
 #include "indexing/level_table.h"
@@ -62,6 +70,7 @@ struct PartSpec {
     uint8_t purpose = kTextPurpose;
     PoolShare share = kPoolWhole;
     const NDXSysParm *sysp = nullptr;
+    FlushWorker *flush_worker = nullptr;  // the build's second thread, if any
 };
 
 // Where a document of the part stands (document intake).
@@ -99,6 +108,8 @@ public:
     // The online strategy: the build writes the work pair and Last merges
     // it with the existing supplementary half.
     bool online() const { return online_; }
+    // Flushes run on a second thread (until Last).
+    bool pipelined() const { return worker_ != nullptr; }
 
     // Registers one occurrence in the pool.
     void add(uint8_t kind, std::span<const uint8_t> key, int32_t chars, int32_t docno, int32_t position);
@@ -122,6 +133,7 @@ public:
 
 private:
     void readExistingHalves();
+    void flushPool(std::span<const PoolRecord> records);
     void decideXIndex(const Section &target);
     Section mergeIntoNewHalf();
     Section mergeOnline();
@@ -140,6 +152,7 @@ private:
     int32_t pool_bytes_ = 0;
     int32_t pool_growth_ = 0;
     std::unique_ptr<LevelTable> levels_;
+    FlushWorker *worker_ = nullptr;  // owned by the build handle
     std::unique_ptr<PostingsPool> pool_;
     StopWords stop_words_;
     bool stop_words_from_index_ = false;

@@ -369,6 +369,21 @@ int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char
     return EXIT_DONE;
 }
 
+static int resolve_intent(const char *cmd, const IndexRef *ref, int *committed_out);
+
+/* An engine that reports a failure may have passed its commit point
+ * before it failed (a directory flush or the removal of the old files
+ * after the switch), and then the change is in place. So the intent is
+ * resolved as after a crash, by asking the engine what happened; when even
+ * that fails, the intent stays for the next command. */
+static void settle_after_failure(const char *cmd, const IndexRef *ref) {
+    int committed = 0;
+    const char *outcome = resolve_intent(cmd, ref, &committed) != EXIT_DONE
+                              ? "the next ndx command on it finishes or undoes the change"
+                              : committed ? "the change is in place nonetheless" : "it is left unchanged";
+    fprintf(stderr, "ndx %s: index %s/%s: %s\n", cmd, display_path(ref->dir), ref->name, outcome);
+}
+
 /* The intent line of a build (map_journal.c): "create INODE" with the inode
  * of the index directory that the build replaces, "add FIRST". */
 static void build_intent(const IndexRef *ref, char operation, int32_t first, char *out, size_t size) {
@@ -395,7 +410,7 @@ static int commit_build(const char *cmd, void *handle, const IndexRef *ref, char
         return EXIT_FAILED;
     }
     if (finish_build(cmd, handle, ref, EXIT_DONE) != EXIT_DONE) {
-        journal_abandon(ref);
+        settle_after_failure(cmd, ref);
         return EXIT_FAILED;
     }
     return journal_commit(cmd, ref);
@@ -580,7 +595,7 @@ int delete_in_engine(const char *cmd, const IndexRef *ref, const int32_t *number
     NDXdeleteDocFinish(handle, 'G', &st);
     if (st.retcode != 0) {
         engine_failure(cmd, what, &st);
-        if (new_map != NULL) journal_abandon(ref);
+        if (new_map != NULL) settle_after_failure(cmd, ref);
         return EXIT_FAILED;
     }
     return journal_commit(cmd, ref);
@@ -685,32 +700,40 @@ static int redo_deletion(const char *cmd, const IndexRef *ref, const Intent *int
     return delete_in_engine(cmd, ref, intent->numbers, intent->count, NULL);
 }
 
-int recover_map(const char *cmd, const IndexRef *ref) {
+/* Resolves the intent left behind; *committed (may be NULL) tells whether
+ * the change is in place afterwards. Returns an exit status. */
+static int resolve_intent(const char *cmd, const IndexRef *ref, int *committed_out) {
     char *text = journal_read_intent(ref);
     if (text == NULL) {
         journal_abandon(ref); /* a new map written before its intent: never committed */
+        if (committed_out != NULL) *committed_out = 0;
         return EXIT_DONE;
     }
     Intent intent;
     journal_parse_intent(text, &intent);
     free(text);
     int committed = 0;
+    int status = EXIT_DONE;
     switch (intent.kind) {
-    case INTENT_DELETE: {
-        const int status = redo_deletion(cmd, ref, &intent);
-        journal_free_intent(&intent);
-        return status;
-    }
+    case INTENT_DELETE:
+        status = redo_deletion(cmd, ref, &intent);
+        committed = status == EXIT_DONE;
+        break;
     case INTENT_ADD: committed = add_was_committed(cmd, ref, intent.first); break;
     case INTENT_CREATE: committed = create_was_committed(ref, intent.inode); break;
     case INTENT_UNKNOWN: break;
     }
+    const IntentKind kind = intent.kind;
     journal_free_intent(&intent);
+    if (committed_out != NULL) *committed_out = committed > 0;
+    if (kind == INTENT_DELETE) return status;
     if (committed < 0) return EXIT_FAILED;
     if (committed) return journal_commit(cmd, ref);
     journal_abandon(ref);
     return EXIT_DONE;
 }
+
+int recover_map(const char *cmd, const IndexRef *ref) { return resolve_intent(cmd, ref, NULL); }
 
 int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {
     if (map_lock(cmd, ref, 1, fd) != EXIT_DONE) return EXIT_FAILED;

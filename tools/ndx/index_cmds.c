@@ -4,7 +4,10 @@
  *
  * A file that cannot be read is reported and skipped; the others are
  * indexed and the command ends with status 1. A failure of the engine
- * cancels the whole build, so the index and its map stay as they were.
+ * cancels the whole build, so the index and its map stay as they were; one
+ * that the engine reports at its commit may come after its commit point,
+ * so then the engine is asked whether the change is in place, and the map
+ * follows (map_journal.c).
  */
 #define _GNU_SOURCE
 #include <errno.h>

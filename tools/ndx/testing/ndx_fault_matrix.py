@@ -151,8 +151,10 @@ COMMANDS = [
 
 
 def check(what, condition, detail=""):
+    """Records and prints a failed check at once (the large matrix runs long)."""
     if not condition:
-        failures.append(f"{what}: {detail}")
+        failures.append(what)
+        print(f"FAIL {what}: {detail}"[:1500], flush=True)
     return condition
 
 
@@ -229,31 +231,33 @@ def matrix(tmp, name, setup, args, repeat_refused, between_args, scale):
     restore(cwd, snapshot)
     code, out, err, report = run_shimmed(cwd, args, "count")
     if not check(f"{name}: clean run", code == 0 and report and report[-1].startswith("steps "), f"{err} {report}"):
-        return 0
+        return 0, 0, 0
     total = int(report[-1].split()[1])
+    check(f"{name}: the shim counts the command's steps", total > 0, "no step counted")
     new, clean_files = state(cwd), listing(cwd)
     check(f"{name}: the command changes the index", new != old, "")
-    covered = 0
+    runs = 0
+    steps = set()
     for mode in ("kill", "fail"):
         for step in chosen_steps(total, mode):
             one_fault(name, cwd, snapshot, args, repeat_refused, old, new, between, clean_files, mode, step)
-            covered += 1
-    print(f"{name}: {total} steps, {covered} runs", flush=True)
+            runs += 1
+            steps.add(step)
+    print(f"{name}: {len(steps)} of {total} steps covered, {runs} runs", flush=True)
     shutil.rmtree(base)
-    return covered
+    return len(steps), total, runs
 
 
 def main():
     scale = 3 if SIZE == "large" else 1
-    covered = 0
+    sums = [0, 0, 0]
     with tempfile.TemporaryDirectory() as tmp:
         for name, setup, args, repeat_refused, between_args in COMMANDS:
-            covered += matrix(tmp, name, setup, args, repeat_refused, between_args, scale)
-    print(f"total: {covered} runs with a kill or a failed call")
-    for f in failures[:40]:
-        print("FAIL", f)
-    if len(failures) > 40:
-        print(f"... and {len(failures) - 40} more failures")
+            counts = matrix(tmp, name, setup, args, repeat_refused, between_args, scale)
+            sums = [a + b for a, b in zip(sums, counts)]
+    print(f"total: {sums[0]} of {sums[1]} steps covered, {sums[2]} runs with a kill or a failed call")
+    if failures:
+        print(f"{len(failures)} checks failed")
     return 1 if failures else 0
 
 

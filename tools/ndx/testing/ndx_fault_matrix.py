@@ -249,7 +249,7 @@ def matrix(tmp, name, setup, args, repeat_refused, between_args, scale):
 
 
 def main():
-    scale = 3 if SIZE == "large" else 1
+    scale = 2 if SIZE == "large" else 1
     sums = [0, 0, 0]
     with tempfile.TemporaryDirectory() as tmp:
         for name, setup, args, repeat_refused, between_args in COMMANDS:

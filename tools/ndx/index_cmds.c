@@ -746,13 +746,36 @@ int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {
     return EXIT_FAILED;
 }
 
+/* Whether the intent left behind keeps the numbers of the documents the
+ * map names (add appends numbers, delete hides them; create numbers anew). */
+static int intent_keeps_numbers(const IndexRef *ref) {
+    char *text = journal_read_intent(ref);
+    if (text == NULL) return 1;
+    Intent intent;
+    journal_parse_intent(text, &intent);
+    free(text);
+    const int keeps = intent.kind == INTENT_ADD || intent.kind == INTENT_DELETE;
+    journal_free_intent(&intent);
+    return keeps;
+}
+
 int settle_before_reading(const char *cmd, const IndexRef *ref) {
     if (!journal_pending(ref)) return EXIT_DONE;
     int fd = -1;
     const int locked = map_lock(cmd, ref, 0, &fd);
     if (locked < 0) return EXIT_DONE; /* its writer is still at work: the map is the last committed one */
-    if (locked != EXIT_DONE) return EXIT_FAILED;
-    const int status = journal_pending(ref) ? recover_map(cmd, ref) : EXIT_DONE;
-    map_unlock(fd);
-    return status;
+    int status = locked;
+    if (locked == EXIT_DONE) {
+        status = journal_pending(ref) ? recover_map(cmd, ref) : EXIT_DONE;
+        map_unlock(fd);
+    }
+    if (status == EXIT_DONE) return EXIT_DONE;
+    /* Finishing the change may need to write (the lock file, the engine's
+     * files). On a disk that is full or failing, a reader goes on with the
+     * last committed map when its numbers still name the same files, as it
+     * does while a writer is at work, rather than fail. */
+    if (!intent_keeps_numbers(ref)) return EXIT_FAILED;
+    fprintf(stderr, "ndx %s: reading %s/%s with its last committed document map\n", cmd, display_path(ref->dir),
+            ref->name);
+    return EXIT_DONE;
 }

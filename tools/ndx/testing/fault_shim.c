@@ -25,7 +25,9 @@
  *
  * Environment:
  *   NDX_FAULT_MODE    count (default): only count; kill: SIGKILL at the
- *                     step, before its call; fail: the step's call fails
+ *                     step, before its call; fail: the step's call fails;
+ *                     fail-from: the calls of the step and of every later
+ *                     one fail (a disk that is full or gone)
  *   NDX_FAULT_STEP    the step to kill or fail at
  *   NDX_FAULT_REPORT  a file the shim appends to: "fault STEP CALL" when it
  *                     injects, "steps N" when the process exits normally
@@ -45,7 +47,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-typedef enum { MODE_COUNT, MODE_KILL, MODE_FAIL } Mode;
+typedef enum { MODE_COUNT, MODE_KILL, MODE_FAIL, MODE_FAIL_FROM } Mode;
 
 static atomic_long g_steps;
 static Mode g_mode = MODE_COUNT;
@@ -84,6 +86,7 @@ __attribute__((constructor)) static void read_settings(void) {
     const char *step = getenv("NDX_FAULT_STEP");
     if (mode != NULL && strcmp(mode, "kill") == 0) g_mode = MODE_KILL;
     if (mode != NULL && strcmp(mode, "fail") == 0) g_mode = MODE_FAIL;
+    if (mode != NULL && strcmp(mode, "fail-from") == 0) g_mode = MODE_FAIL_FROM;
     if (step != NULL) g_target = strtol(step, NULL, 10);
 }
 
@@ -93,7 +96,7 @@ __attribute__((destructor)) static void report_steps(void) { report("steps %ld\n
  * error), after killing the process when that is the mode. */
 static int step(const char *call, int error) {
     const long n = atomic_fetch_add(&g_steps, 1) + 1;
-    if (n != g_target || g_mode == MODE_COUNT) return 0;
+    if (g_mode == MODE_COUNT || n < g_target || (n > g_target && g_mode != MODE_FAIL_FROM)) return 0;
     report("fault %ld %s\n", n, call);
     if (g_mode == MODE_KILL) raise(SIGKILL);
     errno = error;

@@ -7,7 +7,7 @@ Every command runs once under the fault shim (fault_shim.c) to count its
 file-changing steps, then once per chosen step with a kill and once with a
 failed call at that step. After each run:
   - the index is whole: `ndx verify` passes, and its keys with their
-    counts, the results of a few searches and the document map equal
+    counts, the documents a search finds and the document map equal
     exactly those before the command (old) or after a clean run (new);
   - exit status 0 comes only with the new state; a failure that the
     process lived through says why on stderr;
@@ -16,6 +16,8 @@ failed call at that step. After each run:
   - update alone may also leave the state between its two commits (see
     COMMANDS);
   - no work file is left: the files are those a clean run leaves.
+Besides, a search on a disk where every write fails still answers after
+an add killed between the engine's commit and the map's.
 
 Usage: ndx_fault_matrix.py PATH_TO_NDX PATH_TO_SHIM [small|large]
 The small matrix (ctest) takes a few steps spread over each command and a
@@ -248,6 +250,38 @@ def matrix(tmp, name, setup, args, repeat_refused, between_args, scale):
     return len(steps), total, runs
 
 
+def check_reading_on_a_failing_disk(tmp):
+    """An add killed after the engine's commit, before the map's, leaves a
+    change that only a writer can finish. On a disk where every write fails
+    a search still answers, from the last committed map, and says so; once
+    the disk works again, the next search finishes the change."""
+    cwd = os.path.join(tempfile.mkdtemp(dir=tmp), "w")
+    os.makedirs(cwd)
+    setup_add(cwd, 1)
+    args = ("add", "idx", "--pool", "8192", "more")
+    snapshot = os.path.join(cwd, "..", "snapshot")
+    shutil.copytree(os.path.join(cwd, "idx"), os.path.join(snapshot, "idx"))
+    shutil.copy2(os.path.join(cwd, "idx.ndxmap"), snapshot)
+    code, out, err, report = run_shimmed(cwd, args, "count")
+    total = int(report[-1].split()[1])
+    new = searched_and_mapped(cwd)
+    restore(cwd, snapshot)
+    # The last four steps put the new map in place: rename, flush, unlink
+    # of the intent, flush.
+    code, out, err, report = run_shimmed(cwd, args, "kill", total - 3)
+    check("add killed at the map's rename", code == -9 and os.path.exists(os.path.join(cwd, "idx.ndxmap.intent")),
+          f"exit {code}, {sorted(os.listdir(cwd))}")
+    # From step 1 on, taking the map's lock fails; from step 2 on, what the
+    # engine writes to finish its switch.
+    for first_failing in (1, 2):
+        code, out, err, report = run_shimmed(cwd, ("search", "idx", QUERY, "--json", "--limit", "0"), "fail-from",
+                                             first_failing)
+        check(f"search on a disk failing from step {first_failing}",
+              code == 0 and "last committed document map" in err and '"docno":9' in out,
+              f"exit {code}, {err.strip()}, {out[-300:]!r}")
+    check("search once the disk works", searched_and_mapped(cwd) == new, "")
+
+
 def main():
     scale = 2 if SIZE == "large" else 1
     sums = [0, 0, 0]
@@ -255,6 +289,7 @@ def main():
         for name, setup, args, repeat_refused, between_args in COMMANDS:
             counts = matrix(tmp, name, setup, args, repeat_refused, between_args, scale)
             sums = [a + b for a, b in zip(sums, counts)]
+        check_reading_on_a_failing_disk(tmp)
     print(f"total: {sums[0]} of {sums[1]} steps covered, {sums[2]} runs with a kill or a failed call")
     if failures:
         print(f"{len(failures)} checks failed")

@@ -19,7 +19,8 @@ failed call at that step. After each run:
 Besides, a search on a disk where every write fails still answers after
 an add killed between the engine's commit and the map's.
 
-Usage: ndx_fault_matrix.py PATH_TO_NDX PATH_TO_SHIM [small|large]
+Usage: ndx_fault_matrix.py PATH_TO_NDX PATH_TO_SHIM [small|large [COMMAND...]]
+(COMMAND: a name of the table COMMANDS, such as add, to run only those)
 The small matrix (ctest) takes a few steps spread over each command and a
 few of its last ones, where the engine and the map commit; the large one
 takes every step, on a larger fixture. Prints the steps and runs covered.
@@ -33,6 +34,7 @@ import tempfile
 
 NDX, SHIM = sys.argv[1], sys.argv[2]
 SIZE = sys.argv[3] if len(sys.argv) > 3 else "small"
+ONLY = sys.argv[4:]  # names of the commands to run (default: all)
 QUERY = "alpha"  # every document holds it: the search lists each live document with its path
 failures = []
 
@@ -133,7 +135,7 @@ def setup_update(cwd, scale):
 def setup_add(cwd, scale):
     setup_index(cwd, scale)
     for n in range(6 * scale):
-        write(os.path.join(cwd, "more", f"m{n:02}.txt"), words(120, 200 + n))
+        write(os.path.join(cwd, "more", f"m{n:02}.txt"), words(500, 200 + n))  # the pool flushes and merges
 
 
 # name, fixture, command, whether a repeat after the change says "no
@@ -287,9 +289,12 @@ def main():
     sums = [0, 0, 0]
     with tempfile.TemporaryDirectory() as tmp:
         for name, setup, args, repeat_refused, between_args in COMMANDS:
+            if ONLY and name not in ONLY:
+                continue
             counts = matrix(tmp, name, setup, args, repeat_refused, between_args, scale)
             sums = [a + b for a, b in zip(sums, counts)]
-        check_reading_on_a_failing_disk(tmp)
+        if not ONLY:
+            check_reading_on_a_failing_disk(tmp)
     print(f"total: {sums[0]} of {sums[1]} steps covered, {sums[2]} runs with a kill or a failed call")
     if failures:
         print(f"{len(failures)} checks failed")

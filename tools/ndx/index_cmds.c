@@ -4,7 +4,10 @@
  *
  * A file that cannot be read is reported and skipped; the others are
  * indexed and the command ends with status 1. A failure of the engine
- * cancels the whole build, so the index and its map stay as they were.
+ * cancels the whole build, so the index and its map stay as they were; one
+ * that the engine reports at its commit may come after its commit point,
+ * so then the engine is asked whether the change is in place, and the map
+ * follows (map_journal.c).
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -369,6 +372,21 @@ int open_build(const char *cmd, const IndexRef *ref, const BuildOptions *o, char
     return EXIT_DONE;
 }
 
+static int resolve_intent(const char *cmd, const IndexRef *ref, int *committed_out);
+
+/* An engine that reports a failure may have passed its commit point
+ * before it failed (a directory flush or the removal of the old files
+ * after the switch), and then the change is in place. So the intent is
+ * resolved as after a crash, by asking the engine what happened; when even
+ * that fails, the intent stays for the next command. */
+static void settle_after_failure(const char *cmd, const IndexRef *ref) {
+    int committed = 0;
+    const char *outcome = resolve_intent(cmd, ref, &committed) != EXIT_DONE
+                              ? "the next ndx command on it finishes or undoes the change"
+                              : committed ? "the change is in place nonetheless" : "it is left unchanged";
+    fprintf(stderr, "ndx %s: index %s/%s: %s\n", cmd, display_path(ref->dir), ref->name, outcome);
+}
+
 /* The intent line of a build (map_journal.c): "create INODE" with the inode
  * of the index directory that the build replaces, "add FIRST". */
 static void build_intent(const IndexRef *ref, char operation, int32_t first, char *out, size_t size) {
@@ -395,7 +413,7 @@ static int commit_build(const char *cmd, void *handle, const IndexRef *ref, char
         return EXIT_FAILED;
     }
     if (finish_build(cmd, handle, ref, EXIT_DONE) != EXIT_DONE) {
-        journal_abandon(ref);
+        settle_after_failure(cmd, ref);
         return EXIT_FAILED;
     }
     return journal_commit(cmd, ref);
@@ -580,7 +598,7 @@ int delete_in_engine(const char *cmd, const IndexRef *ref, const int32_t *number
     NDXdeleteDocFinish(handle, 'G', &st);
     if (st.retcode != 0) {
         engine_failure(cmd, what, &st);
-        if (new_map != NULL) journal_abandon(ref);
+        if (new_map != NULL) settle_after_failure(cmd, ref);
         return EXIT_FAILED;
     }
     return journal_commit(cmd, ref);
@@ -685,32 +703,40 @@ static int redo_deletion(const char *cmd, const IndexRef *ref, const Intent *int
     return delete_in_engine(cmd, ref, intent->numbers, intent->count, NULL);
 }
 
-int recover_map(const char *cmd, const IndexRef *ref) {
+/* Resolves the intent left behind; *committed (may be NULL) tells whether
+ * the change is in place afterwards. Returns an exit status. */
+static int resolve_intent(const char *cmd, const IndexRef *ref, int *committed_out) {
     char *text = journal_read_intent(ref);
     if (text == NULL) {
         journal_abandon(ref); /* a new map written before its intent: never committed */
+        if (committed_out != NULL) *committed_out = 0;
         return EXIT_DONE;
     }
     Intent intent;
     journal_parse_intent(text, &intent);
     free(text);
     int committed = 0;
+    int status = EXIT_DONE;
     switch (intent.kind) {
-    case INTENT_DELETE: {
-        const int status = redo_deletion(cmd, ref, &intent);
-        journal_free_intent(&intent);
-        return status;
-    }
+    case INTENT_DELETE:
+        status = redo_deletion(cmd, ref, &intent);
+        committed = status == EXIT_DONE;
+        break;
     case INTENT_ADD: committed = add_was_committed(cmd, ref, intent.first); break;
     case INTENT_CREATE: committed = create_was_committed(ref, intent.inode); break;
     case INTENT_UNKNOWN: break;
     }
+    const IntentKind kind = intent.kind;
     journal_free_intent(&intent);
+    if (committed_out != NULL) *committed_out = committed > 0;
+    if (kind == INTENT_DELETE) return status;
     if (committed < 0) return EXIT_FAILED;
     if (committed) return journal_commit(cmd, ref);
     journal_abandon(ref);
     return EXIT_DONE;
 }
+
+int recover_map(const char *cmd, const IndexRef *ref) { return resolve_intent(cmd, ref, NULL); }
 
 int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {
     if (map_lock(cmd, ref, 1, fd) != EXIT_DONE) return EXIT_FAILED;
@@ -720,13 +746,36 @@ int lock_for_change(const char *cmd, const IndexRef *ref, int *fd) {
     return EXIT_FAILED;
 }
 
+/* Whether the intent left behind keeps the numbers of the documents the
+ * map names (add appends numbers, delete hides them; create numbers anew). */
+static int intent_keeps_numbers(const IndexRef *ref) {
+    char *text = journal_read_intent(ref);
+    if (text == NULL) return 1;
+    Intent intent;
+    journal_parse_intent(text, &intent);
+    free(text);
+    const int keeps = intent.kind == INTENT_ADD || intent.kind == INTENT_DELETE;
+    journal_free_intent(&intent);
+    return keeps;
+}
+
 int settle_before_reading(const char *cmd, const IndexRef *ref) {
     if (!journal_pending(ref)) return EXIT_DONE;
     int fd = -1;
     const int locked = map_lock(cmd, ref, 0, &fd);
     if (locked < 0) return EXIT_DONE; /* its writer is still at work: the map is the last committed one */
-    if (locked != EXIT_DONE) return EXIT_FAILED;
-    const int status = journal_pending(ref) ? recover_map(cmd, ref) : EXIT_DONE;
-    map_unlock(fd);
-    return status;
+    int status = locked;
+    if (locked == EXIT_DONE) {
+        status = journal_pending(ref) ? recover_map(cmd, ref) : EXIT_DONE;
+        map_unlock(fd);
+    }
+    if (status == EXIT_DONE) return EXIT_DONE;
+    /* Finishing the change may need to write (the lock file, the engine's
+     * files). On a disk that is full or failing, a reader goes on with the
+     * last committed map when its numbers still name the same files, as it
+     * does while a writer is at work, rather than fail. */
+    if (!intent_keeps_numbers(ref)) return EXIT_FAILED;
+    fprintf(stderr, "ndx %s: reading %s/%s with its last committed document map\n", cmd, display_path(ref->dir),
+            ref->name);
+    return EXIT_DONE;
 }

@@ -19,9 +19,11 @@
  *   3. the engine commits;
  *   4. NAME.ndxmap.new is renamed to NAME.ndxmap, the directory flushed and
  *      the intent removed.
- * A failure of the engine before its commit removes the intent and the new
- * map. An intent left by a crash is resolved by the next command that
- * holds the lock, by asking the engine whether step 3 happened:
+ * A failure before step 3 removes the intent and the new map. An intent
+ * left by a crash is resolved by the next command that holds the lock, and
+ * one whose engine call failed in step 3 by that command at once (the
+ * engine may fail after its commit point), by asking the engine whether
+ * step 3 happened:
  *
  *   | intent line        | the engine committed when                      |
  *   |--------------------|------------------------------------------------|

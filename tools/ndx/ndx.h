@@ -288,7 +288,9 @@ int recover_map(const char *cmd, const IndexRef *ref);
  * interrupted change; returns an exit status, *fd set on success. */
 int lock_for_change(const char *cmd, const IndexRef *ref, int *fd);
 /* For a command that only reads: finishes an interrupted change when no
- * other command holds the lock; returns an exit status. */
+ * other command holds the lock. When that fails and the last committed map
+ * still fits the index (the change was an add or a delete), says so and
+ * leaves that map to be read; returns an exit status. */
 int settle_before_reading(const char *cmd, const IndexRef *ref);
 
 int cmd_create(int argc, char **argv);

@@ -155,7 +155,14 @@ static int update_locked(const IndexRef *ref, const BuildOptions *o, char **path
         }
     }
     const size_t before = map.count;
-    if (status == EXIT_DONE && files.count > 0) status = run_build("update", ref, o, 'A', &map, &files, &counts);
+    if (status == EXIT_DONE && files.count > 0) {
+        status = run_build("update", ref, o, 'A', &map, &files, &counts);
+        if (status != EXIT_DONE && changes.deleted_count > 0) {
+            fprintf(stderr, "ndx update: the deletion of %d changed and vanished files from %s/%s is committed; "
+                            "update again indexes what is missing of the changed and new files\n",
+                    changes.deleted_count, display_path(ref->dir), ref->name);
+        }
+    }
     if (status == EXIT_DONE) {
         const size_t added = map.count - before;
         printf("updated %s/%s: %zu changed, %zu new, %zu deleted, %zu unchanged", display_path(ref->dir), ref->name,

@@ -75,7 +75,10 @@ IndexDigest digestOf(const std::string &dir) {
     IndexDigest d;
     Fnv all;
     for (const auto &p : paths) {
-        std::vector<uint8_t> bytes = readFile(p);
+        // The lock file beside the index holds the readers' registration
+        // (a count of switch-overs), not index content: it is digested as
+        // empty, so the digests cover only the index's own bytes.
+        std::vector<uint8_t> bytes = p.extension() == ".ndxlock" ? std::vector<uint8_t>{} : readFile(p);
         if (isKeyFile(p) && bytes.size() >= kWriteTimeOffset + kWriteTimeSize) {
             std::fill_n(bytes.begin() + kWriteTimeOffset, kWriteTimeSize, 0);
         }

@@ -3,8 +3,8 @@
 # then builds the engine again with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs its tests there, failing on any report,
 # and runs the fuzz targets of that tree (as many at once as there are
-# cores). Prints the time of each phase at the end, also when a phase
-# fails.
+# cores); last the build tests under ThreadSanitizer. Prints the time of
+# each phase at the end, also when a phase fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -55,3 +55,12 @@ phase "configure with sanitizers" env CC=clang CXX=clang++ cmake -S . -B build-s
 phase "build with sanitizers" cmake --build build-sanitize -j"$jobs"
 phase "tests with sanitizers" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L engine
 phase "fuzzing" env NDX_FUZZ_BUILD=build-sanitize scripts/fuzz.sh
+
+# The build's second thread (the flush worker) under ThreadSanitizer: the
+# build tests and the threaded byte-identity cases.
+export TSAN_OPTIONS=halt_on_error=1
+phase "configure with ThreadSanitizer" cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DNDX_TSAN=ON -DNDX_TESTS=ON -DNDX_MIGRATE=OFF -DNDX_BENCH=OFF
+phase "build with ThreadSanitizer" cmake --build build-tsan -j"$jobs" --target build_test build_bytes_test
+phase "tests with ThreadSanitizer" env NDX_SOURCE_DIR="$root" sh -c \
+  'build-tsan/bin/build_test && build-tsan/bin/build_bytes_test --gtest_filter="*Threaded*"'

@@ -86,7 +86,7 @@ template <class MarkAt>
 void widenKana(const tables::KanaForms &forms, std::size_t width, const uint8_t *&p, DecodeContext &ctx,
                MarkAt mark_at, uint8_t *out) {
     const uint8_t *form = forms.plain;
-    const auto absorbs = [&](SoundMark mark) {
+    const auto takesSoundMark = [&](SoundMark mark) {
         const uint8_t *wanted = mark.index == tables::kVoicedMarkIndex       ? forms.voiced
                                 : mark.index == tables::kSemiVoicedMarkIndex ? forms.semi_voiced
                                                                              : nullptr;
@@ -96,10 +96,10 @@ void widenKana(const tables::KanaForms &forms, std::size_t width, const uint8_t 
     };
     if (p < ctx.end) {
         const SoundMark mark = mark_at(p, ctx.end);
-        if (absorbs(mark)) p += mark.length;
+        if (takesSoundMark(mark)) p += mark.length;
     } else if (ctx.next != nullptr && ctx.next->begin != nullptr && ctx.next->consumed == 0) {
         const SoundMark mark = mark_at(ctx.next->begin, ctx.next->end);
-        if (absorbs(mark)) ctx.next->consumed = mark.length;
+        if (takesSoundMark(mark)) ctx.next->consumed = mark.length;
     }
     std::memcpy(out, form, width);
 }

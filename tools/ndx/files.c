@@ -278,6 +278,8 @@ char *read_file(const char *path, size_t *length, FileStamp *stamp) {
     return data;
 }
 
+int path_order(const void *a, const void *b) { return strcmp(*(char *const *)a, *(char *const *)b); }
+
 int path_is_below(const char *path, const char *root) {
     const size_t n = strlen(root);
     if (strcmp(root, "/") == 0) return 1;

@@ -455,19 +455,42 @@ static const char add_help[] =
     "\n"
     "Files that cannot be read are reported and skipped (exit status 1).\n";
 
-/* Drops the files that the map holds already; returns how many. */
+/* The paths of the map's live documents, sorted (path_order); NULL when
+ * memory runs out. */
+static const char **sorted_live_paths(const DocMap *map, size_t *count) {
+    const char **paths = malloc((map->count > 0 ? map->count : 1) * sizeof *paths);
+    if (paths == NULL) return NULL;
+    *count = 0;
+    for (size_t i = 0; i < map->count; ++i) {
+        if (map->docs[i].live) paths[(*count)++] = map->docs[i].path;
+    }
+    qsort(paths, *count, sizeof *paths, path_order);
+    return paths;
+}
+
+/* Whether the map holds a live document read from path: a binary search of
+ * the sorted paths, or a scan of the map when they could not be sorted. */
+static int indexed_already(DocMap *map, const char **sorted, size_t sorted_count, const char *path) {
+    if (sorted == NULL) return docmap_find_path(map, path) != NULL;
+    return bsearch(&path, sorted, sorted_count, sizeof *sorted, path_order) != NULL;
+}
+
+/* Drops the files that the map holds already; returns how many. Each file
+ * is one binary search, so adding many files to a large map stays fast. */
 static size_t drop_indexed(PathList *files, DocMap *map) {
+    size_t sorted_count = 0;
+    const char **sorted = sorted_live_paths(map, &sorted_count);
     size_t kept = 0;
     size_t dropped = 0;
     for (size_t i = 0; i < files->count; ++i) {
-        const DocEntry *e = docmap_find_path(map, files->paths[i]);
-        if (e != NULL) {
+        if (indexed_already(map, sorted, sorted_count, files->paths[i])) {
             free(files->paths[i]);
             ++dropped;
         } else {
             files->paths[kept++] = files->paths[i];
         }
     }
+    free(sorted);
     files->count = kept;
     return dropped;
 }

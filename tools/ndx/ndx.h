@@ -221,6 +221,8 @@ int file_stamp(const char *path, FileStamp *stamp);
 int looks_binary(int codepage, const char *text, size_t length);
 /* Whether an absolute path is root or lies below it. */
 int path_is_below(const char *path, const char *root);
+/* qsort/bsearch order of path strings held by pointer (char *const *). */
+int path_order(const void *a, const void *b);
 /* Replaces the file at path with what write_body writes (0 on success):
  * written to path.tmp, flushed to stable storage, renamed over path.
  * Returns 0, or -1 with errno set and nothing replaced. */

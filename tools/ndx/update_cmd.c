@@ -59,8 +59,6 @@ static char *absolute_path(const char *path) {
     return joined;
 }
 
-static int by_path(const void *a, const void *b) { return strcmp(*(char *const *)a, *(char *const *)b); }
-
 /* What the walk found, against the map. */
 typedef struct Changes {
     int32_t *deleted; /* document numbers to delete */
@@ -78,11 +76,11 @@ static void sort_out(DocMap *map, char *const *roots, size_t root_count, PathLis
     c->deleted = malloc((map->count + 1) * sizeof *c->deleted);
     if (sorted == NULL || unchanged_mark == NULL || c->deleted == NULL) abort();
     memcpy(sorted, files->paths, files->count * sizeof *sorted);
-    qsort(sorted, files->count, sizeof *sorted, by_path);
+    qsort(sorted, files->count, sizeof *sorted, path_order);
     for (size_t i = 0; i < map->count; ++i) {
         DocEntry *e = &map->docs[i];
         if (!e->live || !below_any(e->path, roots, root_count)) continue;
-        char **found = bsearch(&e->path, sorted, files->count, sizeof *sorted, by_path);
+        char **found = bsearch(&e->path, sorted, files->count, sizeof *sorted, path_order);
         FileStamp now;
         const int same = found != NULL && e->stamp.size >= 0 && file_stamp(e->path, &now) == 0 &&
                          now.size == e->stamp.size && now.mtime_ns == e->stamp.mtime_ns;
@@ -100,7 +98,7 @@ static void sort_out(DocMap *map, char *const *roots, size_t root_count, PathLis
     char *drop = calloc(files->count + 1, 1);
     if (drop == NULL) abort();
     for (size_t i = 0; i < files->count; ++i) {
-        char **slot = bsearch(&files->paths[i], sorted, files->count, sizeof *sorted, by_path);
+        char **slot = bsearch(&files->paths[i], sorted, files->count, sizeof *sorted, path_order);
         drop[i] = unchanged_mark[slot - sorted];
     }
     size_t kept = 0;

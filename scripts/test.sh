@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds and tests the project,
-# then builds the engine again with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs its tests there, failing on any report,
-# and runs the fuzz targets of that tree (as many at once as there are
-# cores); last the build tests under ThreadSanitizer. Prints the time of
-# each phase at the end, also when a phase fails.
+# Runs every test: installs what is missing, builds the project with GCC and
+# runs its tests there (the programs, the wizard, the migration program, the
+# acceptance programs over the optimized library); then builds the engine
+# with clang under AddressSanitizer and UndefinedBehaviorSanitizer, where the
+# engine's unit tests run (failing on any report) and the fuzz targets of
+# that tree run as many at once as there are cores; last the build tests
+# under ThreadSanitizer. The engine's unit tests are compiled once, in the
+# sanitizer tree. Prints the time of each phase at the end, also when a
+# phase fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -40,7 +43,17 @@ all_parts=(-DNDX_TESTS=ON -DNDX_MIGRATE=ON -DNDX_BENCH=ON)
 
 phase "install dependencies" scripts/install-deps.sh
 
-phase "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all_parts[@]}"
+# Configures a tree with Ninja, unless the tree was configured before with
+# another generator, which CMake would refuse to change.
+configure() {
+  local tree="$1"
+  shift
+  local generator=(-G Ninja)
+  [[ -f "$tree/CMakeCache.txt" ]] && generator=()
+  cmake -S . -B "$tree" "${generator[@]}" "$@"
+}
+
+phase "configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all_parts[@]}" -DNDX_ENGINE_TESTS=OFF
 phase "build" cmake --build build -j"$jobs"
 phase "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -49,7 +62,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One clang tree serves the sanitizers and the fuzz targets: the engine, its
 # tests and the fuzz targets built once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (and the fuzzer's coverage hooks), at -O1.
-phase "configure with sanitizers" env CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+phase "configure with sanitizers" configure build-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DNDX_FUZZ=ON -DNDX_TESTS=ON -DNDX_MIGRATE=OFF \
   -DNDX_BENCH=OFF
 phase "build with sanitizers" cmake --build build-sanitize -j"$jobs"
@@ -59,7 +72,7 @@ phase "fuzzing" env NDX_FUZZ_BUILD=build-sanitize scripts/fuzz.sh
 # The build's second thread (the flush worker) under ThreadSanitizer: the
 # build tests and the threaded byte-identity cases.
 export TSAN_OPTIONS=halt_on_error=1
-phase "configure with ThreadSanitizer" cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
+phase "configure with ThreadSanitizer" configure build-tsan -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DNDX_TSAN=ON -DNDX_TESTS=ON -DNDX_MIGRATE=OFF -DNDX_BENCH=OFF
 phase "build with ThreadSanitizer" cmake --build build-tsan -j"$jobs" --target build_test build_bytes_test
 phase "tests with ThreadSanitizer" env NDX_SOURCE_DIR="$root" sh -c \

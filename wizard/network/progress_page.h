@@ -1,44 +1,15 @@
-// The progress dialog of a submission as a page of the wizard's window
-// system: template 1131 ("Making connection...please wait" and a Cancel
-// button 1160). The sending thread's finish() only sets a flag; a timer of
-// the dialog sees it on the user-interface thread and ends the dialog, so a
-// finish that comes before the dialog shows is not lost.
+// The progress dialog of a submission: template 1131 ("Making
+// connection...please wait" and a Cancel button 1160), titled with string
+// 564, ended by the sending thread's finish().
 #ifndef WZD_NETWORK_PROGRESS_PAGE_H
 #define WZD_NETWORK_PROGRESS_PAGE_H
 
-#include <atomic>
-#include <string>
-
 #include "network/registration_sender.h"
-#include "view/dialog_view.h"
+#include "view/waiting_page.h"
 
 namespace wzd {
 
-class ProgressPage final : public Page, public ProgressDialog {
-public:
-    static constexpr int kTemplate = 1131;
-    static constexpr int kCancelButton = 1160;
-    static constexpr int kPollTimer = 1;
-    static constexpr int kPollMilliseconds = 100;
-
-    // `title` is string 564.
-    ProgressPage(WindowSystem &windows, std::string title) : windows_(windows), title_(std::move(title)) {}
-
-    int templateId() const override { return kTemplate; }
-    void onInit(DialogView &view) override;
-    void onCommand(DialogView &view, int controlId) override;
-    void onTimer(DialogView &view, int timerId) override;
-    void onClose(DialogView &view) override { view.end(kCancelled); }
-    void onEscape(DialogView &view) override { view.end(kCancelled); }
-
-    int run() override { return windows_.runModal(*this); }
-    void finish() override { finished_ = true; }
-
-private:
-    WindowSystem &windows_;
-    std::string title_;
-    std::atomic<bool> finished_{false};
-};
+using ProgressPage = WaitingPage<ProgressDialog, 1131, 1160>;
 
 }  // namespace wzd
 

@@ -65,6 +65,18 @@ DocHits HitList::decodedAt(std::size_t index, std::vector<Occurrence> &buffer) c
     return {docs_[index].docno, buffer};
 }
 
+// An encoded document holds occurrences when any of its chunks has position
+// data: every position takes at least one byte.
+bool HitList::holdsRecords(std::size_t index) const {
+    const std::size_t first = docs_[index].first;
+    if (!encoded_) return endOf(index) > first;
+    posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, endOf(index) - first));
+    while (chunks.next()) {
+        if (!chunks.positionData().empty()) return true;
+    }
+    return false;
+}
+
 HitList HitList::decodedPostings(std::span<const uint8_t> postings, uint16_t length) {
     HitList list;
     list.occs_.reserve(postings.size());

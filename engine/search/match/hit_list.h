@@ -102,6 +102,8 @@ public:
         decodeAll();
         return flatAt(index);
     }
+    // Whether the document at index has any occurrence, decoding nothing.
+    bool holdsRecords(std::size_t index) const;
     // The document at index, decoding only its own positions into buffer
     // when the list is still encoded: the view is then valid until buffer
     // changes. Readers with buffers of their own may walk one list together.

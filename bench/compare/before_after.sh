@@ -6,8 +6,9 @@
 # over one index per corpus built by the new build (kept in WORKDIR and
 # reused). Each query file runs through both builds in three forms: an
 # in-memory result read like run.sh does, a ranked top 10
-# (NDX_PEER_RANK=10) and counts only (NDX_PEER_COUNT=1). Prints a table of
-# the median per class, microseconds.
+# (NDX_PEER_RANK=10), counts only (NDX_PEER_COUNT=1) and documents counted
+# only (NDX_PEER_COUNT=1 NDX_PEER_FORM=2). Prints a table of the median per
+# class, microseconds.
 #
 # Example:
 #   bench/compare/before_after.sh /tmp/old/build build /tmp/ndxbench/corpus /tmp/ba 5 en-kjv ja-sjis
@@ -42,13 +43,14 @@ for c in "$@"; do
     mkdir -p "$x"
     peer "$NEW" build "$cp" "$C/$c/docs" "$x" --fold-case > /dev/null
   fi
-  for form in plain rank10 count; do
+  for form in plain rank10 count docs; do
     for b in old new; do
       dir=$OLD; [ "$b" = new ] && dir=$NEW
       case $form in
         plain) peer "$dir" query "$cp" "$x" "$W/$c.queries" "$REPS";;
         rank10) NDX_PEER_RANK=10 peer "$dir" query "$cp" "$x" "$W/$c.queries" "$REPS";;
         count) NDX_PEER_COUNT=1 peer "$dir" query "$cp" "$x" "$W/$c.queries" "$REPS";;
+        docs) NDX_PEER_COUNT=1 NDX_PEER_FORM=2 peer "$dir" query "$cp" "$x" "$W/$c.queries" "$REPS";;
       esac > "$W/$c.$form.$b"
     done
   done
@@ -56,9 +58,10 @@ done
 python3 - "$W" "$@" <<'PY'
 import collections, statistics, sys
 work, corpora = sys.argv[1], sys.argv[2:]
-forms = ("plain", "rank10", "count")
-print("| corpus | class | queries | result before | after | ranked top 10 before | after | counts only before | after |")
-print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+forms = ("plain", "rank10", "count", "docs")
+print("| corpus | class | queries | result before | after | ranked top 10 before | after | counts only before | after"
+      " | documents counted before | after |")
+print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for c in corpora:
     times = {}
     for form in forms:

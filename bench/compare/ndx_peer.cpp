@@ -24,6 +24,8 @@
 // documents (term frequency and inverse document frequency); the digest
 // then covers the ranked result in its delivered order. NDX_PEER_COUNT=1
 // asks for counts only (no result records; the digest hashes nothing).
+// NDX_PEER_FORM=2 asks for one record per document (data form 2): with
+// NDX_PEER_COUNT=1 a search that counts documents only.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -128,6 +130,15 @@ bool countOnly() {
     return count;
 }
 
+// The result's data form (NDX_PEER_FORM): 2 keeps one record per document.
+char dataForm() {
+    static const char form = [] {
+        const char *f = std::getenv("NDX_PEER_FORM");
+        return f != nullptr && std::strcmp(f, "2") == 0 ? '\2' : '\1';
+    }();
+    return form;
+}
+
 // A search with an in-memory result of the query.
 NDXResult search(void **handle, int codepage, const std::string &outdir, const std::string &q, NDXStatus &st) {
     NDXSearchCond cond{};
@@ -138,7 +149,7 @@ NDXResult search(void **handle, int codepage, const std::string &outdir, const s
     cond.mask_limit = INT32_MAX;
     NDXResult r{};
     r.res_type = countOnly() ? NDX_RESULT_COUNT : NDX_RESULT_HANDLE;
-    r.res_dataform = 1;
+    r.res_dataform = dataForm();
     NDXRankInfo rank{};
     rank.rankcount = rankCount();
     rank.weight_option = NDX_RANK_TF | NDX_RANK_IDF;

@@ -8,13 +8,20 @@
 # Our engine is measured twice: through the `ndx` command (one process per
 # build and per query execution, when tools/ndx exists) and through
 # ndx_peer, a driver over the exported calls that runs like the peer
-# drivers (one process per query file). The peer drivers and the corpus
+# drivers (one process per query file), unranked and ranked (ndx-api-top10:
+# the same index, every search ranked by term frequency and inverse document
+# frequency keeping the best 10, the work the peers' queries do). The peer
+# drivers and the corpus
 # maker are the shared ones: NDX_PEERS_DIR names their directory (default
 # ../shared/bench beside the repository).
 # NDX_COMPARE_CLOCK=cpu times every engine by the CPU time of its process
 # instead of wall time (for a machine shared with other work): the peer
 # drivers are then compiled from the shared sources with their monotonic
 # clock replaced by the process CPU-time clock; nothing else changes.
+# NDX_COMPARE_CORPORA names the corpora to run (default all seven);
+# NDX_COMPARE_CLI=0 leaves out the `ndx` command; NDX_COMPARE_BUILD names a
+# finished build directory (its bin/ and lib/) to measure instead of building
+# build-compare/ in Release.
 # Writes $NDX_COMPARE_WORK (default /tmp/ndxbench/compare): results.tsv (raw),
 # table.md (the tables) and differences.tsv (queries whose count differs
 # from the expected count).
@@ -29,7 +36,7 @@ W=${NDX_COMPARE_WORK:-/tmp/ndxbench/compare}
 B=$W/bin
 CLOCK=${NDX_COMPARE_CLOCK:-wall}
 case $CLOCK in wall|cpu) ;; *) echo "NDX_COMPARE_CLOCK must be wall or cpu" >&2; exit 2;; esac
-build=$root/build-compare
+build=${NDX_COMPARE_BUILD:-$root/build-compare}
 [ -x "$P/build-peers.sh" ] || { echo "no peer drivers in $P (set NDX_PEERS_DIR)" >&2; exit 1; }
 
 "$root/scripts/install-deps.sh" "$root/bench/compare/packages.txt"
@@ -50,12 +57,15 @@ build_peers() {  # the shared peer drivers, timed by the chosen clock
 build_peers
 export NDX_PEER_CLOCK=$CLOCK
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNDX_TESTS=OFF >/dev/null
-targets="ndx4base ndx_peer"
-grep -qs 'add_executable(ndx ' "$root/tools/ndx/CMakeLists.txt" && targets="$targets ndx"
-cmake --build "$build" -j2 --target $targets >/dev/null
+CLI=${NDX_COMPARE_CLI:-1}
+if [ -z "${NDX_COMPARE_BUILD:-}" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNDX_TESTS=OFF >/dev/null
+  targets="ndx4base ndx_peer"
+  [ "$CLI" = 1 ] && grep -qs 'add_executable(ndx ' "$root/tools/ndx/CMakeLists.txt" && targets="$targets ndx"
+  cmake --build "$build" -j2 --target $targets >/dev/null
+fi
 NDX=$build/bin/ndx
-[ -x "$NDX" ] || NDX=
+[ "$CLI" = 1 ] && [ -x "$NDX" ] || NDX=
 export LD_LIBRARY_PATH=$build/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
 RES=$W/results.tsv
@@ -77,7 +87,7 @@ record_queries() {  # corpus engine run queries-file output-file
   paste <(cut -f1,2,3 "$4") <(grep $'^Q\t' "$5" | cut -f3,4) | sed "s/^/$1\t$2\t$3\tQ\t/" >> "$RES"
 }
 
-ALL="en-kjv en-large ja-euc ja-sjis ja-utf8 zh-gbk zh-big5"
+ALL=${NDX_COMPARE_CORPORA:-en-kjv en-large ja-euc ja-sjis ja-utf8 zh-gbk zh-big5}
 for c in $ALL; do
   enc=$(awk '$1=="encoding"{print $2}' "$C/$c/MANIFEST")
   cp=$(codepage "$enc")
@@ -105,6 +115,8 @@ for c in $ALL; do
     b=$("$build/bin/ndx_peer" build "$cp" "$d" "$x" --fold-case)
     "$build/bin/ndx_peer" query "$cp" "$x" "$qours" "$QR" > "$W/q.out"
     record "$c" ndx-api "$i" "$b" "$x"; record_queries "$c" ndx-api "$i" "$C/$c/queries.txt" "$W/q.out"
+    NDX_PEER_RANK=10 "$build/bin/ndx_peer" query "$cp" "$x" "$qours" "$QR" > "$W/q.out"
+    record_queries "$c" ndx-api-top10 "$i" "$C/$c/queries.txt" "$W/q.out"
     if [ -n "$NDX" ]; then
       x=$W/idx/$c-ndx; rm -rf "$x"; mkdir -p "$x"
       b=$(python3 "$here/ndx_cli.py" build "$NDX" "$x" "$cp" "$d" --fold-case)

@@ -8,13 +8,15 @@
 # (document, position, length, quality). Prints per corpus how many queries
 # ran and how many differ; exits 1 when any differs.
 # NDX_PEER_RANK=N or NDX_PEER_COUNT=1 in the environment compares ranked
-# searches (the best N documents in their delivered order) or counts only.
+# searches (the best N documents in their delivered order) or counts only;
+# NDX_PEER_FORM=2 one record per document (with NDX_PEER_COUNT=1: documents
+# counted only).
 #
 # Example, the engine before and after a change to search:
 #   bench/compare/same_results.sh /tmp/old/build build /tmp/ndxbench/corpus
 set -euo pipefail
 if [ $# -lt 3 ]; then
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,16p' "$0" >&2
   exit 2
 fi
 OLD=$1 NEW=$2 C=$3

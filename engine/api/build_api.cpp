@@ -1,6 +1,7 @@
 // Exported entry points of the build family.
 #include <cstring>
 
+#include "api/api_errcodes.h"
 #include "indexing/build_errcodes.h"
 #include "indexing/build_handle.h"
 #include "indexing/caller_records.h"
@@ -108,10 +109,10 @@ void checkInitParameters(void **cwpp, const char *idxname, const char *outdir, c
     }
     const std::size_t name_length = std::strlen(idxname);
     if (name_length == 0 || name_length > ndx::kMaxIndexNameLength || !ndx::isSafeIndexName(idxname)) {
-        ndx::fail(ndx::kIndexNameError, 2);
+        ndx::fail(ndx::kIndexNameError, ndx::errcode::kInitIndexName);
     }
-    if (std::strlen(outdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, 7);
-    if (std::strlen(wrkdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, 8);
+    if (std::strlen(outdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, ndx::errcode::kInitOutputDirectory);
+    if (std::strlen(wrkdir) > kMaxDirectory) ndx::fail(ndx::kNameTooLong, ndx::errcode::kInitWorkDirectory);
     if (hcparmp != nullptr) ndx::checkReserved(*hcparmp);
     if (sysp != nullptr) ndx::checkReserved(*sysp);
 }
@@ -142,7 +143,7 @@ void oneDocument(const char *function, void *voidcwp, const char *docmp, int32_t
             // handle is cancelled all the same.
             handle = ndx::validBuildHandle(voidcwp);
             checkBoundaryReserved(beip);
-            handle = ndx::buildHandleOf(voidcwp, 1816);
+            handle = ndx::buildHandleOf(voidcwp, ndx::errcode::kOneDocHandle);
             if (pNDXDocInfo == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kDocInfoMissing);
             ndx::checkReserved(*pNDXDocInfo);
             if (startpos == nullptr || doclen < 0 || (docmp == nullptr && doclen > 0)) {
@@ -169,7 +170,7 @@ void oneItemDocument(const char *function, void *voidcwp, int32_t docno, int32_t
     traceItems(item, item_num);
     BuildHandle *handle = nullptr;
     frame.run([&] {
-        BuildHandle *valid = ndx::buildHandleOf(voidcwp, 1817);
+        BuildHandle *valid = ndx::buildHandleOf(voidcwp, ndx::errcode::kItemOneDocHandle);
         handle = valid;
         continueBuild(handle, [&] {
             if (pNDXDocInfo == nullptr) ndx::fail(ndx::kParameterError, ndx::errcode::kItemDocInfoMissing);
@@ -289,7 +290,7 @@ extern "C" NDX_EXPORT void NDXcreateIndexLast(void *pvoidcwh, NDXStatus *gsp) {
     ndx::EntryFrame frame("NDXcreateIndexLast", gsp, ndx::TraceSwitch::kKeep);
     ndx::trace::pointer("pvoidcwh", pvoidcwh);
     frame.run([&] {
-        BuildHandle *handle = ndx::buildHandleOf(pvoidcwh, 1812);
+        BuildHandle *handle = ndx::buildHandleOf(pvoidcwh, ndx::errcode::kLastHandle);
         continueBuild(handle, [&] { ndx::lastBuild(*handle); });
     });
 }
@@ -298,7 +299,7 @@ extern "C" NDX_EXPORT void NDXcreateIndexTerm(void *pvoidcwh, char go_or_cancel,
     ndx::EntryFrame frame("NDXcreateIndexTerm", gsp, ndx::TraceSwitch::kKeep);
     ndx::trace::pointer("pvoidcwh", pvoidcwh);
     ndx::trace::param("go_or_cancel", &go_or_cancel, 1);
-    frame.run([&] { ndx::termBuild(ndx::buildHandleOf(pvoidcwh, 1813), go_or_cancel); });
+    frame.run([&] { ndx::termBuild(ndx::buildHandleOf(pvoidcwh, ndx::errcode::kTermHandle), go_or_cancel); });
 }
 
 extern "C" NDX_EXPORT void NDXcreateIndexOneDoc(void *voidcwp, const char *docmp, int32_t doclen, int32_t docno,
@@ -328,20 +329,20 @@ extern "C" NDX_EXPORT void NDXcreateItemIndexOneDocExt(void *voidcwp, int32_t do
 }
 
 extern "C" NDX_EXPORT int32_t NDXcreateIndexPluralDoc(void *, int32_t, const void *, const void *, NDXStatus *gsp) {
-    reportNotSupported("NDXcreateIndexPluralDoc", gsp, 1229);
+    reportNotSupported("NDXcreateIndexPluralDoc", gsp, ndx::errcode::kPluralDocUnsupported);
     return kUnsupportedResult;
 }
 
 extern "C" NDX_EXPORT int32_t NDXcreateItemIndexPluralDoc(void *, int32_t, const void *, const void *,
                                                           NDXStatus *gsp) {
-    reportNotSupported("NDXcreateItemIndexPluralDoc", gsp, 1230);
+    reportNotSupported("NDXcreateItemIndexPluralDoc", gsp, ndx::errcode::kItemPluralDocUnsupported);
     return kUnsupportedResult;
 }
 
 extern "C" NDX_EXPORT void NDXcreateIndexLastMerge(void *, void *, void *, NDXStatus *gsp) {
-    reportNotSupported("NDXcreateIndexLastMerge", gsp, 1227);
+    reportNotSupported("NDXcreateIndexLastMerge", gsp, ndx::errcode::kLastMergeUnsupported);
 }
 
 extern "C" NDX_EXPORT void NDXcreateIndexTermMerge(void *, void *, void *, NDXStatus *gsp) {
-    reportNotSupported("NDXcreateIndexTermMerge", gsp, 1228);
+    reportNotSupported("NDXcreateIndexTermMerge", gsp, ndx::errcode::kTermMergeUnsupported);
 }

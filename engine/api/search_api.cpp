@@ -228,7 +228,7 @@ extern "C" NDX_EXPORT void NDXsearch(int32_t wordnum, const NDXStructWord *orgwo
                                      const char *outpath, uint8_t codepage, const NDXRankInfo *rinfp,
                                      int32_t discon_count, const void *rsvptr, int32_t *ansdocnum, int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
-        requireNullReserved(rsvptr, 1086);
+        requireNullReserved(rsvptr, ndx::errcode::kOlderSearchReserved);
         s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kOlderResultName, ndx::errcode::kOlderResultPath);
         if (frqfn != nullptr && ndx::joinOutputPath(outpath, frqfn).size() > ndx::kMaxResultPath + 1) {
             ndx::fail(ndx::kNameTooLong, ndx::errcode::kOlderResultPath);
@@ -251,7 +251,8 @@ extern "C" NDX_EXPORT void NDXsimpleSearch(const char *query, NDXSimpleOption op
                                            uint8_t codepage, const NDXRankInfo *rinfp, int32_t *ansdocnum,
                                            int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsimpleSearch", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
-        s.resp = ndx::olderResult(outfn, outpath, 1612, 1613);
+        s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kSimpleSearchResultName,
+                                     ndx::errcode::kSimpleSearchResultPath);
         s.cond.cond_type = NDX_COND_SIMPLE;
         s.cond.simple_query = query;
         s.cond.simple_option = options;
@@ -265,7 +266,8 @@ extern "C" NDX_EXPORT void NDXsearchQuery(const char *query, const char *idxname
                                           const NDXRankInfo *rinfp, int32_t discon_count, int32_t *ansdocnum,
                                           int32_t *ansoccnum, NDXStatus *gsp) {
     runOlder("NDXsearchQuery", idxname, idxpath, codepage, ansdocnum, ansoccnum, gsp, [&](OlderSearch &s) {
-        s.resp = ndx::olderResult(outfn, outpath, 1610, 1611);
+        s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kSearchQueryResultName,
+                                     ndx::errcode::kSearchQueryResultPath);
         s.cond.cond_type = NDX_COND_QUERY;
         s.cond.query = query;
         s.cond.discon_count = discon_count;
@@ -278,8 +280,9 @@ extern "C" NDX_EXPORT void NDXitemSearch(int32_t item_num, const NDXItemCond *it
                                          const char *outfn, const char *outpath, uint8_t codepage,
                                          int32_t discon_count, int32_t *ansdocnum, NDXStatus *gsp) {
     runOlder("NDXitemSearch", idxname, idxpath, codepage, ansdocnum, nullptr, gsp, [&](OlderSearch &s) {
-        requireNullReserved(rsvptr, 1209);
-        s.resp = ndx::olderResult(outfn, outpath, 1608, 1609);
+        requireNullReserved(rsvptr, ndx::errcode::kItemSearchReserved);
+        s.resp = ndx::olderResult(outfn, outpath, ndx::errcode::kItemSearchResultName,
+                                     ndx::errcode::kItemSearchResultPath);
         s.cond.cond_type = NDX_COND_ITEM;
         s.cond.item_num = item_num;
         s.cond.item = item;

@@ -397,6 +397,7 @@ private:
         std::optional<match::TermRecords> terms;
         if (rank_ || frequencies_ != nullptr) terms.emplace(hits);
         match::Cursor &root = cursors.root();
+        const bool documents_only = documentsOnly();
         int32_t wanted = 0;
         for (;;) {
             root.skipTo(wanted);
@@ -404,14 +405,18 @@ private:
             if (docno == match::kEndOfDocuments) return true;
             wanted = docno + 1;
             if (deleted(half, docno)) continue;
-            const std::span<const Occurrence> recs = root.positions();
-            if (recs.empty()) continue;
+            const std::span<const Occurrence> recs = documents_only ? std::span<const Occurrence>() : root.positions();
+            if (documents_only ? !root.hasRecords() : recs.empty()) continue;
             if (limitReached()) {
                 notes_.retrieve_status |= NDX_RETRIEVE_CUT_SHORT;
                 return false;
             }
             if (!passSkip(docno, wanted)) continue;
-            accept(docno, tidy(recs, tidy_), terms ? &*terms : nullptr, cursors);
+            if (documents_only) {
+                acceptDocument(docno);
+            } else {
+                accept(docno, tidy(recs, tidy_), terms ? &*terms : nullptr, cursors);
+            }
         }
     }
 
@@ -460,6 +465,28 @@ private:
             o.quality = recs[i].quality;
             o.unit_kind = o.length > 0 ? unit_kind_ : 0;
         }
+    }
+
+    // Whether the result takes nothing of a document but its number: a
+    // count or a file of document numbers with one record per document,
+    // neither ranked nor with a frequency file. Such a search decodes no
+    // positions of its own (operators that test positions still do).
+    bool documentsOnly() const {
+        return resp_.res_dataform == 2 && !rank_ && frequencies_ == nullptr &&
+               (resp_.res_type == NDX_RESULT_COUNT || resp_.res_type == NDX_RESULT_FILE_HEADER);
+    }
+
+    // A matching document of a search that delivers documents only.
+    void acceptDocument(int32_t docno) {
+        ++found_docs_;
+        ++found_occs_;
+        if (resp_.res_type == NDX_RESULT_COUNT) {
+            writer_.count(docno, 1);
+            return;
+        }
+        NDXOcc only{};
+        only.docno = docno;
+        writer_.add({&only, 1});
     }
 
     // A matching document: delivered at once, or offered to the ranking.

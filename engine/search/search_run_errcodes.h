@@ -45,6 +45,8 @@ inline constexpr int32_t kRankCountNegative = 1104;     // 2
 inline constexpr int32_t kRankPriorityMissing = 1105;   // 2: priority bits without a priority record
 inline constexpr int32_t kRankOperateMode = 1106;       // 2: an operator mode other than 'S' or 'F'
 inline constexpr int32_t kRankDocWithoutCount = 1713;   // 2: an output array with rankcount 0
+inline constexpr int32_t kRankInfoReserved = 1702;      // 128: a reserved byte of the ranking record
+inline constexpr int32_t kRankPriorityReserved = 1752;  // 128: a reserved byte of its priority record
 inline constexpr int32_t kCandidateMemory = 124;        // 11: keeping a ranked candidate
 
 // The operator tree of a postfix array.
@@ -59,6 +61,18 @@ inline constexpr int32_t kGetResultOffset = 155;      // 2: a record offset belo
 inline constexpr int32_t kLookResultOutput = 156;     // 2: no output pointers
 inline constexpr int32_t kLookResultOffset = 157;     // 2: a document offset below -1
 inline constexpr int32_t kResultBlockEmpty = 158;     // 17: a block without the document sought
+inline constexpr int32_t kOpenResultReserved = 1639;  // 115: NDXopenResult's reserved pointer
+inline constexpr int32_t kOpenResultHandle = 141;     // 1: NDXopenResult without a handle
+inline constexpr int32_t kGetResultReserved = 1640;   // 115: either reserved pointer of NDXgetResult
+inline constexpr int32_t kGetResultHandle = 147;      // 1: NDXgetResult without a handle
+inline constexpr int32_t kGetResultNotOpened = 148;   // 126: NDXgetResult before NDXopenResult
+inline constexpr int32_t kGetResultRead = 149;        // 4: reading records from the work file
+inline constexpr int32_t kLookResultReserved = 1642;  // 115: NDXlookResultDoc's reserved pointer
+inline constexpr int32_t kLookResultHandle = 150;     // 1: NDXlookResultDoc without a handle
+inline constexpr int32_t kLookResultNotOpened = 151;  // 126: NDXlookResultDoc before NDXopenResult
+inline constexpr int32_t kLookResultRead = 152;       // 4: reading a block of records from the work file
+inline constexpr int32_t kCloseResultReserved = 1643;  // 115: NDXcloseResult's reserved pointer
+inline constexpr int32_t kCloseResultHandle = 145;     // 1: NDXcloseResult without a handle
 
 // Result files named as operands (BACKREF).
 inline constexpr int32_t kBackrefDocnoSize = 808;     // 107: a document-number file not whole records
@@ -71,6 +85,14 @@ inline constexpr int32_t kBackrefRecordOrder = 154;   // 22: a document's record
 // The older search calls.
 inline constexpr int32_t kOlderResultName = 1614;      // 35: no result file name or directory
 inline constexpr int32_t kOlderResultPath = 1615;      // 35: a result or frequency file path too long
+inline constexpr int32_t kSimpleSearchResultName = 1612;  // 35: NDXsimpleSearch without a result file name
+inline constexpr int32_t kSimpleSearchResultPath = 1613;  // 35: NDXsimpleSearch's result file path too long
+inline constexpr int32_t kSearchQueryResultName = 1610;   // 35: NDXsearchQuery without a result file name
+inline constexpr int32_t kSearchQueryResultPath = 1611;   // 35: NDXsearchQuery's result file path too long
+inline constexpr int32_t kItemSearchResultName = 1608;    // 35: NDXitemSearch without a result file name
+inline constexpr int32_t kItemSearchResultPath = 1609;    // 35: NDXitemSearch's result file path too long
+inline constexpr int32_t kOlderSearchReserved = 1086;     // 115: NDXsearch's reserved pointer
+inline constexpr int32_t kItemSearchReserved = 1209;      // 115: NDXitemSearch's reserved pointer
 inline constexpr int32_t kRetrieveWordCount = 1080;    // 2: no words
 inline constexpr int32_t kRetrieveCase = 1084;         // 106: a case option other than 'C' or 'N'
 

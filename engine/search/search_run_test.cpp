@@ -87,6 +87,18 @@ protected:
     }
 
     std::set<int32_t> docs(const char *q) { return docs(query(q), q); }
+
+    // The documents a condition finds, counted only in data form 2: a
+    // search that reads no positions of its own.
+    int32_t countedDocuments(const char *q) {
+        NDXResult r{};
+        r.res_type = NDX_RESULT_COUNT;
+        r.res_dataform = 2;
+        NDXsearchIndex(nullptr, "ix", out_.c_str(), nullptr, query(q), nullptr, nullptr, nullptr, &r, &st_);
+        EXPECT_EQ(st_.retcode, 0) << q << ": " << st_.errcode;
+        EXPECT_EQ(r.result_occnum, r.result_docnum) << q;
+        return r.result_docnum;
+    }
 };
 
 // A struct condition of one word record.
@@ -1360,6 +1372,7 @@ TEST_P(StorageFormTest, RandomQueriesAgreeWithABruteForceScan) {
             std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(expected, expected.end()));
         const std::string q = text(a) + ops[op] + text(b);
         EXPECT_EQ(docs(q.c_str()), expected) << q;
+        EXPECT_EQ(countedDocuments(q.c_str()), static_cast<int32_t>(expected.size())) << q;
     }
 }
 

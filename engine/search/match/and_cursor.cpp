@@ -38,4 +38,9 @@ std::span<const Occurrence> AndCursor::positions() {
     return *joined_;
 }
 
+bool AndCursor::hasRecords() {
+    if (joined_) return !joined_->empty();
+    return anyRecords(operands_, doc_);
+}
+
 }  // namespace ndx::match

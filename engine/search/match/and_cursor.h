@@ -16,6 +16,7 @@ public:
     explicit AndCursor(std::vector<Cursor *> operands);
 
     std::span<const Occurrence> positions() override;
+    bool hasRecords() override;
     std::size_t documentBound() const override { return driving_.front()->documentBound(); }
 
 private:

@@ -15,6 +15,10 @@
 //   document, and its view is valid until this cursor or one below it
 //   moves. Each cursor keeps the buffers it needs from document to
 //   document, so walking allocates per operand, not per document.
+// - hasRecords() tells whether the current document has any record, without
+//   decoding positions where the cursor can tell (a word's chunks, and
+//   operators over such operands); a search that delivers documents only
+//   asks nothing else of them.
 // - A cursor standing on document d has moved every cursor below it to d
 //   or beyond, so that per-operand state at d can be read off the operands
 //   that stand on d.
@@ -53,6 +57,7 @@ public:
     }
 
     virtual std::span<const Occurrence> positions() = 0;
+    virtual bool hasRecords() { return !positions().empty(); }
     virtual std::size_t documentBound() const = 0;
 
 protected:

@@ -15,6 +15,18 @@ void appendPositions(std::span<const uint8_t> data, uint16_t length, std::vector
     while (positions.next()) out.push_back({static_cast<int32_t>(positions.position()), length});
 }
 
+bool byPosition(const Occurrence &a, const Occurrence &b) { return a.position < b.position; }
+bool samePosition(const Occurrence &a, const Occurrence &b) { return a.position == b.position; }
+
+// The occurrences of one document, from begin on, ascending and each
+// position once.
+void keepDistinct(std::vector<Occurrence> &out, std::size_t begin) {
+    const auto first = out.begin() + static_cast<std::ptrdiff_t>(begin);
+    if (positionsAscendStrictly({first, out.end()})) return;
+    std::sort(first, out.end(), byPosition);
+    out.erase(std::unique(first, out.end(), samePosition), out.end());
+}
+
 }  // namespace
 
 // Galloping from from: the document sought is mostly near it. Every
@@ -65,6 +77,18 @@ DocHits HitList::decodedAt(std::size_t index, std::vector<Occurrence> &buffer) c
     return {docs_[index].docno, buffer};
 }
 
+// An encoded document holds occurrences when any of its chunks has position
+// data: every position takes at least one byte.
+bool HitList::holdsRecords(std::size_t index) const {
+    const std::size_t first = docs_[index].first;
+    if (!encoded_) return endOf(index) > first;
+    posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, endOf(index) - first));
+    while (chunks.next()) {
+        if (!chunks.positionData().empty()) return true;
+    }
+    return false;
+}
+
 HitList HitList::decodedPostings(std::span<const uint8_t> postings, uint16_t length) {
     HitList list;
     list.occs_.reserve(postings.size());
@@ -77,8 +101,10 @@ HitList HitList::decodedPostings(std::span<const uint8_t> postings, uint16_t len
 }
 
 void HitList::decodeChunks(std::size_t first, std::size_t end, std::vector<Occurrence> &out) const {
+    const std::size_t begin = out.size();
     posting::ChunkReader chunks(std::span<const uint8_t>(postings_).subspan(first, end - first));
     while (chunks.next()) appendPositions(chunks.positionData(), length_, out);
+    if (distinct_) keepDistinct(out, begin);
 }
 
 // Every position takes at least one byte: room for that many occurrences is

@@ -17,7 +17,9 @@
 // chunks end where the next document's begin. Evaluation decodes only the
 // documents it visits (decodedAt), into a buffer of the reader's reused for
 // each; any other read of occurrences first decodes the whole list into the
-// flat form.
+// flat form. An encoded list may be told to give each document's positions
+// in order and each once (keepDistinctPositions), as a merge of lists does:
+// it then stays encoded in a merge of one list.
 #ifndef NDX_SEARCH_MATCH_HIT_LIST_H
 #define NDX_SEARCH_MATCH_HIT_LIST_H
 
@@ -90,6 +92,11 @@ public:
     static HitList decodedPostings(std::span<const uint8_t> postings, uint16_t length);
 
     std::size_t size() const { return docs_.size(); }
+    bool encoded() const { return encoded_; }
+    // Every document decoded from now on gives its positions ascending and
+    // each once (with one length and quality, equal positions are equal
+    // occurrences).
+    void keepDistinctPositions() { distinct_ = true; }
     bool empty() const { return docs_.empty(); }
     std::size_t occurrenceCount() const {
         decodeAll();
@@ -102,6 +109,8 @@ public:
         decodeAll();
         return flatAt(index);
     }
+    // Whether the document at index has any occurrence, decoding nothing.
+    bool holdsRecords(std::size_t index) const;
     // The document at index, decoding only its own positions into buffer
     // when the list is still encoded: the view is then valid until buffer
     // changes. Readers with buffers of their own may walk one list together.
@@ -166,6 +175,7 @@ private:
     mutable std::vector<uint8_t> postings_;  // while encoded
     mutable bool encoded_ = false;
     uint16_t length_ = 0;                     // of every occurrence of an encoded list
+    bool distinct_ = false;                   // decoded positions sorted, repeats dropped
     std::size_t position_bytes_ = 0;          // of an encoded list, without chunk headers
     std::vector<Occurrence> visited_;         // the last visited document's occurrences
 };

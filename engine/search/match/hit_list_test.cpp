@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/status.h"
+#include "search/match/word_lookup.h"
 #include "storage/posting_codec.h"
 
 #include <initializer_list>
@@ -185,6 +186,37 @@ TEST(HitListTest, EncodedPostingsSeekAndCutLikeFlatOnes) {
     EXPECT_EQ(list.find(6).size(), 1u);
     EXPECT_TRUE(list.keepFirst(4));
     EXPECT_EQ(flat(list), (Flat{{3, {5, 70}}, {4, {1, 8}}}));
+}
+
+// A merge of one encoded list keeps it encoded, and each document, visited
+// or read flat, gives what the merge of the same list decoded gives: its
+// positions ascending and each once, even where the postings repeat a
+// position or a continuing chunk falls back.
+TEST(HitListTest, AMergeOfOneEncodedListStaysEncodedAndDistinct) {
+    std::vector<uint8_t> postings;
+    addChunk(postings, 3, {4, 4, 9});
+    addChunk(postings, 0, {2, 9});
+    addChunk(postings, 2, {7});
+    addChunk(postings, 1, {});
+    const Flat distinct{{2, {2, 4, 9}}, {4, {7}}, {5, {}}};
+    std::vector<HitList> decoded;
+    decoded.push_back(HitList::decodedPostings(postings, 1));
+    EXPECT_EQ(flat(ndx::unite(std::move(decoded))), distinct);
+
+    for (const bool visited : {true, false}) {
+        std::vector<HitList> one;
+        one.push_back(HitList::ofPostings(postings, 1));
+        HitList merged = ndx::unite(std::move(one));
+        EXPECT_TRUE(merged.encoded());
+        if (visited) {
+            for (std::size_t i = 0; i < distinct.size(); ++i) {
+                EXPECT_EQ(positionsOf(merged.visit(i)), distinct[i].second) << i;
+            }
+        } else {
+            EXPECT_EQ(flat(merged), distinct);
+            EXPECT_EQ(merged.occurrenceCount(), 4u);
+        }
+    }
 }
 
 // A document whose position data ends inside an integer fails when it is

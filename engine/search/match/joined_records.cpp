@@ -19,4 +19,9 @@ std::span<const Occurrence> joinedRecords(std::span<Cursor *const> operands, int
     return buffer;
 }
 
+bool anyRecords(std::span<Cursor *const> operands, int32_t docno) {
+    return std::any_of(operands.begin(), operands.end(),
+                       [docno](Cursor *c) { return c->doc() == docno && c->hasRecords(); });
+}
+
 }  // namespace ndx::match

@@ -17,6 +17,7 @@ public:
     explicit ListCursor(const HitList &list) : list_(list) {}
 
     std::span<const Occurrence> positions() override;
+    bool hasRecords() override { return list_.holdsRecords(index_); }
     std::size_t documentBound() const override { return list_.size(); }
 
 private:

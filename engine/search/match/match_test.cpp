@@ -148,6 +148,35 @@ TEST(MatchCursorTest, OperatorsOverSmallLists) {
     }
 }
 
+// A document may stand in a list without records (a chunk without
+// positions). Whether a document has records is told before its positions
+// are asked for, and agrees with them, for every operator.
+TEST(MatchCursorTest, DocumentsWithoutRecordsAreToldWithoutPositions) {
+    const Model a{{1, {4}}, {2, {}}, {3, {}}, {6, {}}};
+    const Model b{{2, {}}, {3, {5}}, {4, {}}};
+    const struct {
+        Op op;
+        std::vector<Model> models;
+        std::vector<std::pair<int32_t, bool>> expected;  // document, has records
+    } cases[] = {
+        {Op::kAnd, {a, b}, {{2, false}, {3, true}}},
+        {Op::kOr, {a, b}, {{1, true}, {2, false}, {3, true}, {4, false}, {6, false}}},
+        {Op::kNot, {a, b}, {{1, true}, {6, false}}},
+    };
+    for (const auto &t : cases) {
+        for (const bool encoded : {false, true}) {
+            Fixture f(t.op, t.models, encoded);
+            std::vector<std::pair<int32_t, bool>> told;
+            for (f.top->next(); !f.top->atEnd(); f.top->next()) {
+                told.emplace_back(f.top->doc(), f.top->hasRecords());
+                EXPECT_EQ(told.back().second, !f.top->positions().empty()) << f.top->doc();
+                EXPECT_EQ(f.top->hasRecords(), told.back().second) << "asked again after the positions";
+            }
+            EXPECT_EQ(told, t.expected) << static_cast<int>(t.op) << " encoded " << encoded;
+        }
+    }
+}
+
 Model randomModel(std::mt19937 &rng, int documents, int percent) {
     Model m;
     std::uniform_int_distribution<int> pick(0, 99);

@@ -17,6 +17,7 @@ public:
     NotCursor(Cursor &kept, std::vector<Cursor *> excluded) : kept_(kept), excluded_(std::move(excluded)) {}
 
     std::span<const Occurrence> positions() override { return kept_.positions(); }
+    bool hasRecords() override { return kept_.hasRecords(); }
     std::size_t documentBound() const override { return kept_.documentBound(); }
 
 private:

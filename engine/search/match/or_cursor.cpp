@@ -28,4 +28,9 @@ std::span<const Occurrence> OrCursor::positions() {
     return *joined_;
 }
 
+bool OrCursor::hasRecords() {
+    if (joined_) return !joined_->empty();
+    return anyRecords(operands_, doc_);
+}
+
 }  // namespace ndx::match

@@ -16,6 +16,7 @@ public:
     ScopeCursor(Cursor &inner, std::span<const int32_t> scope) : inner_(inner), scope_(scope) {}
 
     std::span<const Occurrence> positions() override { return inner_.positions(); }
+    bool hasRecords() override { return inner_.hasRecords(); }
     std::size_t documentBound() const override { return std::min(inner_.documentBound(), scope_.size()); }
 
 private:

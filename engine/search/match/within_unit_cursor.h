@@ -28,6 +28,7 @@ public:
     std::span<const Occurrence> positions() override {
         return every_unit_counts_ ? combined_.positions() : std::span<const Occurrence>(records_);
     }
+    bool hasRecords() override { return every_unit_counts_ ? combined_.hasRecords() : !records_.empty(); }
     std::size_t documentBound() const override { return combined_.documentBound(); }
 
     // Mode F: the number of operands in the best unit of the current

@@ -29,8 +29,9 @@ bool startsWith(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
 
 using KeyTest = std::function<bool(std::span<const uint8_t>)>;
 
-// A word's list is decoded document by document as evaluation visits it;
-// lists that are merged, counted or cut are read whole, so decoded at once.
+// A word's or gram's list is decoded document by document as evaluation
+// visits it (the gram pieces of a run only where all pieces stand); lists
+// that are merged, counted or cut are read whole, so decoded at once.
 enum class Decoding { kWhenVisited, kAtOnce };
 
 class HalfKeys {
@@ -214,7 +215,9 @@ bool gramForms(HalfKeys &keys, std::span<const uint8_t> gram, std::size_t offset
     std::vector<HitList> lists;
     for (const std::vector<uint8_t> &form : hangulForms(gram, offset, options.hangul, keys.width())) {
         LookupOutcome one;
-        if (keys.exact(Key::single(kind::kGram, form), 1, one)) lists.push_back(std::move(one.hits));
+        if (keys.exact(Key::single(kind::kGram, form), 1, one, Decoding::kWhenVisited)) {
+            lists.push_back(std::move(one.hits));
+        }
         out.skipped_empty_key |= one.skipped_empty_key;
     }
     const bool found = !lists.empty();
@@ -334,8 +337,8 @@ std::vector<Run> wordRuns(std::span<const uint8_t> normalized, std::size_t width
     return runs;
 }
 
-// Whether the positions of every document ascend strictly: unite leaves
-// such a list as it is. A list still encoded stays so.
+// Whether the positions of every document of a flat list ascend strictly:
+// unite leaves such a list as it is.
 bool isTidy(const HitList &list) {
     std::vector<Occurrence> buffer;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -355,6 +358,10 @@ void HitBuffer::add(std::size_t entries) {
 }
 
 HitList unite(std::vector<HitList> lists) {
+    if (lists.size() == 1 && lists[0].encoded()) {
+        lists[0].keepDistinctPositions();
+        return std::move(lists[0]);
+    }
     if (lists.size() == 1 && isTidy(lists[0])) return std::move(lists[0]);
     std::vector<DocHits> all;
     for (const HitList &l : lists) {

@@ -27,10 +27,10 @@ void checkRankReserved(const NDXRankInfo &rinfo) {
     checkReservedZero(&rinfo,
                       {{offsetof(NDXRankInfo, reserved1), offsetof(NDXRankInfo, reserved1) + 1},
                        {offsetof(NDXRankInfo, reserved2), offsetof(NDXRankInfo, reserved2) + 15}},
-                      1702);
+                      errcode::kRankInfoReserved);
     if (const NDXRankPriority *p = rinfo.priority) {
         checkReservedZero(p, {{offsetof(NDXRankPriority, reserved), offsetof(NDXRankPriority, reserved) + 22}},
-                          1752);
+                          errcode::kRankPriorityReserved);
     }
 }
 

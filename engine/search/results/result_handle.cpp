@@ -56,7 +56,7 @@ void loadBlock(ResultHandle &h, int32_t b) {
     if (h.block_number == b) return;
     h.block_number = -1;
     const int32_t first = blockFirstRecord(h, b);
-    readRecords(h, first, blockEndRecord(h, b) - first, blockBuffer(h), 152);
+    readRecords(h, first, blockEndRecord(h, b) - first, blockBuffer(h), errcode::kLookResultRead);
     h.block_number = b;
 }
 
@@ -98,7 +98,7 @@ float scoreOf(const ResultHandle &h, int32_t doc) {
 int32_t lookSingleRecord(ResultHandle &h, int32_t doc_offset, NDXOcc **occ, int32_t *occnum, float *score) {
     if (doc_offset != -1) h.occ_cursor = doc_offset;
     h.doc_cursor = h.occ_cursor;
-    readRecords(h, h.occ_cursor, 1, h.read_buffer.data(), 152);
+    readRecords(h, h.occ_cursor, 1, h.read_buffer.data(), errcode::kLookResultRead);
     ++h.occ_cursor;
     *occ = h.read_buffer.data();
     *occnum = 1;
@@ -185,8 +185,8 @@ std::unique_ptr<ResultHandle> ResultHandleBuilder::finish() {
 }
 
 void openResult(ResultHandle *h, const void *rsv_ptr) {
-    requireNull(rsv_ptr, 1639);
-    requireHandle(h, 141);
+    requireNull(rsv_ptr, errcode::kOpenResultReserved);
+    requireHandle(h, errcode::kOpenResultHandle);
     if (h->opened || h->work != nullptr) fail(kAlreadyOpened, errcode::kResultAlreadyOpened);
     h->occ_cursor = 0;
     h->doc_cursor = 0;
@@ -211,17 +211,17 @@ void openResult(ResultHandle *h, const void *rsv_ptr) {
 
 int32_t getResult(ResultHandle *h, int32_t occ_offset, int32_t occnum, NDXOcc *occ, const void *rsv1,
                   const void *rsv2) {
-    requireNull(rsv1, 1640);
-    requireNull(rsv2, 1640);
-    requireHandle(h, 147);
-    requireOpened(h, 148);
+    requireNull(rsv1, errcode::kGetResultReserved);
+    requireNull(rsv2, errcode::kGetResultReserved);
+    requireHandle(h, errcode::kGetResultHandle);
+    requireOpened(h, errcode::kGetResultNotOpened);
     if (occ_offset < -1) fail(kParameterError, errcode::kGetResultOffset);
     if (occ_offset > h->total) endOfResult();
     if (occnum > 0 || (occ_offset != h->occ_cursor && occ_offset != -1)) h->doc_cursor = -1;
     if (occ_offset != -1) h->occ_cursor = occ_offset;
     if (occnum <= 0) return h->occ_cursor;
     const int32_t count = std::min(occnum, h->total - h->occ_cursor);
-    readRecords(*h, h->occ_cursor, count, occ, 149);
+    readRecords(*h, h->occ_cursor, count, occ, errcode::kGetResultRead);
     h->occ_cursor += count;
     if (h->occ_cursor >= h->total) endOfResult();
     return h->occ_cursor;
@@ -229,9 +229,9 @@ int32_t getResult(ResultHandle *h, int32_t occ_offset, int32_t occnum, NDXOcc *o
 
 int32_t lookResultDoc(ResultHandle *h, int32_t doc_offset, NDXOcc **occ, int32_t *occnum, float *score,
                       const void *rsv1) {
-    requireNull(rsv1, 1642);
-    requireHandle(h, 150);
-    requireOpened(h, 151);
+    requireNull(rsv1, errcode::kLookResultReserved);
+    requireHandle(h, errcode::kLookResultHandle);
+    requireOpened(h, errcode::kLookResultNotOpened);
     if (occ == nullptr || occnum == nullptr) fail(kParameterError, errcode::kLookResultOutput);
     if (doc_offset < -1) fail(kParameterError, errcode::kLookResultOffset);
     *occ = nullptr;
@@ -257,8 +257,8 @@ int32_t lookResultDoc(ResultHandle *h, int32_t doc_offset, NDXOcc **occ, int32_t
 }
 
 void closeResult(ResultHandle *h, const void *rsv_ptr) {
-    requireNull(rsv_ptr, 1643);
-    requireHandle(h, 145);
+    requireNull(rsv_ptr, errcode::kCloseResultReserved);
+    requireHandle(h, errcode::kCloseResultHandle);
     h->occ_cursor = 0;
     h->work.reset();
     h->read_buffer = {};

@@ -105,11 +105,11 @@ int64_t ownKeyCount(const KeyFileHeader &h, uint8_t pair) {
 KeyFile KeyFile::open(FileSet &fs, std::string_view mode) {
     if (mode.starts_with('r')) fileExists(fs, selector::kKeyFile);
     StreamFile file(buildPath(fs, selector::kKeyFile), mode, fs.alternate_directory.empty() ? kOpen : kOpenWithAlternate);
-    return KeyFile(std::move(file), fs.header_position, fs.pair);
+    return KeyFile(std::move(file), mode, fs.header_position, fs.pair);
 }
 
 KeyFile KeyFile::openPath(const std::string &path, std::string_view mode, int64_t header_position, uint8_t pair) {
-    return KeyFile(StreamFile(path, mode, kOpen), header_position, pair);
+    return KeyFile(StreamFile(path, mode, kOpen), mode, header_position, pair);
 }
 
 int64_t KeyFile::fileSize(int32_t seek_code) {

@@ -17,6 +17,7 @@
 
 #include "storage/file_set.h"
 #include "storage/key_file_format.h"
+#include "storage/key_find_cache.h"
 #include "storage/stream_file.h"
 
 namespace ndx {
@@ -104,26 +105,33 @@ public:
     // 'F' keys through the first-character directory and then bisection of
     // that character's records, 'V' keys by bisection of their group. Ranges
     // longer than 2339 ('D', 'F') or 2340 ('V') records are halved by single
-    // reads, the rest is read in one block.
+    // reads, the rest is read in one block. A file opened for reading keeps
+    // what it read for the next finds (key_find_cache.h).
     FindResult findKey(const KeyFileHeader &h, std::span<const FirstCharEntry> directory, const Key &probe);
 
     // Writes what is buffered and closes the file (10 on failure).
     void close();
 
 private:
-    KeyFile(StreamFile file, int64_t header_position, uint8_t pair)
-        : file_(std::move(file)), header_position_(header_position), pair_(pair) {}
+    KeyFile(StreamFile file, std::string_view mode, int64_t header_position, uint8_t pair)
+        : file_(std::move(file)),
+          header_position_(header_position),
+          pair_(pair),
+          find_cache_(mode == "rb" ? std::make_unique<KeyFindCache>() : nullptr) {}
 
     KeyFileLayout regions(const KeyFileHeader &h) const { return layoutOf(h, header_position_, pair_); }
 
     int64_t fileSize(int32_t seek_code);
     // Reads count whole records at a file offset into out (count * 28 bytes).
     void readRawRecords(int64_t file_offset, std::size_t count, uint8_t *out, int32_t seek_code, int32_t read_code);
+    const std::vector<uint8_t> &recordBlock(const KeyFileLayout &layout, int64_t lo, int64_t hi);
 
     StreamFile file_;
     int64_t header_position_ = 0;
     uint8_t pair_ = kPrimaryPair;
     int64_t next_record_ = 0;
+    std::unique_ptr<KeyFindCache> find_cache_;  // reading mode only
+    std::vector<uint8_t> scratch_block_;        // the last block read without a cache
 };
 
 }  // namespace ndx

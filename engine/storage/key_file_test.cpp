@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -382,6 +383,25 @@ TEST_F(KeySearch, WithoutDirectoryGramsAreFoundInTheWholeGroup) {
     const FindResult r = file_->findKey(header_, {}, probe);
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.index, starts_[1234]);
+}
+
+// A reader opened for reading keeps what its finds read: with every record
+// zeroed in place on disk afterwards, the same finds still give the same
+// answers, while a file opened for update reads the zeroes.
+TEST_F(KeySearch, AReaderFindsAgainFromWhatItKept) {
+    for (const Key &k : keys_) expectFinds(k);
+    const std::size_t size = streamBytes(dir_.file("k")).size();
+    // The file as written is a piece directory with one piece.
+    std::FILE *in_place = std::fopen(SegStream::piecePath(dir_.file("k"), 0).c_str(), "r+b");
+    ASSERT_NE(in_place, nullptr);
+    const Bytes zeroes(size - kKeyHeaderSize, 0);
+    ASSERT_EQ(std::fseek(in_place, static_cast<long>(kKeyHeaderSize), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(zeroes.data(), 1, zeroes.size(), in_place), zeroes.size());
+    ASSERT_EQ(std::fclose(in_place), 0);
+
+    for (const Key &k : keys_) expectFinds(k);
+    KeyFile update = KeyFile::openPath(dir_.file("k"), "rb+", 0, kPrimaryPair);
+    EXPECT_EQ(outcomeOf([&] { update.findKey(header_, directory_, keys_.back()); }).retcode, 17);
 }
 
 // Rewrites one record of the key file in place.

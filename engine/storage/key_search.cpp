@@ -1,7 +1,8 @@
 // Finding a key in a key file: narrowing by the first-character directory
 // for grams, then bisection. Large ranges are halved by reading one key at a
 // time; once a range is small enough it is read in one block and bisected in
-// memory. Both phases run the same bisection over a record fetcher.
+// memory. Both phases run the same bisection over a record fetcher, which
+// a file opened for reading serves from what earlier finds kept.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -117,6 +118,37 @@ Range gramRange(const KeyFileHeader &h, const KeyFileLayout &l, std::span<const 
 
 }  // namespace
 
+void KeyFindCache::keepRecord(int64_t index, const uint8_t *bytes) {
+    if (records_.size() >= kMaxRecords) records_.clear();
+    std::copy_n(bytes, kKeyRecordSize, records_[index].begin());
+}
+
+const std::vector<uint8_t> &KeyFindCache::keepBlock(int64_t lo, int64_t hi, std::vector<uint8_t> bytes) {
+    if (block_bytes_ + bytes.size() > kMaxBlockBytes) {
+        blocks_.clear();
+        block_bytes_ = 0;
+    }
+    block_bytes_ += bytes.size();
+    Block &kept = blocks_[lo];
+    kept = Block{hi, std::move(bytes)};
+    return kept.bytes;
+}
+
+// The records [lo, hi) read in one block, or the block kept from an
+// earlier find. A file not opened for reading reads it into the scratch
+// block of the find.
+const std::vector<uint8_t> &KeyFile::recordBlock(const KeyFileLayout &layout, int64_t lo, int64_t hi) {
+    if (find_cache_) {
+        if (const std::vector<uint8_t> *kept = find_cache_->block(lo, hi)) return *kept;
+    }
+    const auto records = static_cast<std::size_t>(hi - lo);
+    std::vector<uint8_t> bytes(records * kKeyRecordSize);
+    if (records != 0) readRawRecords(layout.recordOffset(lo), records, bytes.data(), kBlockSeek, kBlockRead);
+    if (find_cache_) return find_cache_->keepBlock(lo, hi, std::move(bytes));
+    scratch_block_ = std::move(bytes);
+    return scratch_block_;
+}
+
 FindResult KeyFile::findKey(const KeyFileHeader &h, std::span<const FirstCharEntry> directory, const Key &probe) {
     const KeyFileLayout layout = regions(h);
     Range r;
@@ -139,22 +171,24 @@ FindResult KeyFile::findKey(const KeyFileHeader &h, std::span<const FirstCharEnt
     FindResult result;
     uint8_t record[kKeyRecordSize];
     auto from_disk = [&](int64_t index, bool continuation) -> const uint8_t * {
+        if (find_cache_) {
+            if (const KeyFindCache::Record *kept = find_cache_->record(index)) {
+                std::memcpy(record, kept->data(), kKeyRecordSize);
+                return record;
+            }
+        }
         readRawRecords(layout.recordOffset(index), 1, record, kSingleSeek,
                        continuation ? kContinuationRead : kSingleRead);
+        if (find_cache_) find_cache_->keepRecord(index, record);
         return record;
     };
     if (bisect(from_disk, r, limit, probe, kDiskStructure, result)) return result;
 
     const Range block_range = r;
-    // Left uninitialized: the read fills every byte or fails.
-    const auto records = static_cast<std::size_t>(r.hi - r.lo);
-    const std::unique_ptr<uint8_t[]> block = std::make_unique_for_overwrite<uint8_t[]>(records * kKeyRecordSize);
-    if (records != 0) {
-        readRawRecords(layout.recordOffset(r.lo), records, block.get(), kBlockSeek, kBlockRead);
-    }
+    const std::vector<uint8_t> &block = recordBlock(layout, r.lo, r.hi);
     auto from_block = [&](int64_t index, bool) -> const uint8_t * {
         if (index < block_range.lo || index >= block_range.hi) fail(kUnexpectedError, kMemoryStructure);
-        return block.get() + static_cast<std::size_t>(index - block_range.lo) * kKeyRecordSize;
+        return block.data() + static_cast<std::size_t>(index - block_range.lo) * kKeyRecordSize;
     };
     if (bisect(from_block, r, 0, probe, kMemoryStructure, result)) return result;
     result.index = r.lo;

@@ -1,6 +1,7 @@
 #include "storage/posting_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "frame/status.h"
 #include "storage/index_lock.h"
@@ -10,6 +11,7 @@ namespace ndx {
 namespace {
 
 constexpr uint32_t kKilobyte = 1024;
+constexpr std::size_t kStreamSlack = 64;
 
 std::string blockPath(const FileSet &fs, uint8_t file) { return buildPath(fs, file); }
 std::string companionPath(const FileSet &fs, uint8_t file) { return buildPath(fs, file | selector::kFreeList); }
@@ -125,10 +127,25 @@ std::vector<uint8_t> PostingStore::read(const KeyRecord &record) {
             return std::move(leaf.chunks);
         }
         case storage_kind::kLeafRoot:
-        case storage_kind::kBranchRoot: return cursor(record).readAll();
+        case storage_kind::kBranchRoot: return readTree(record);
         default: break;
     }
     fail(kIntegrityLost, errcode::kStorageKindUnknown);
+}
+
+// The chunk stream of a tree, in one buffer sized by the record's data
+// length (the stream is at most a few bytes longer than the leaves' chunks;
+// the length of a damaged record is taken only up to the LF file's size).
+std::vector<uint8_t> PostingStore::readTree(const KeyRecord &record) {
+    std::vector<uint8_t> out;
+    const uint64_t file_bytes = uint64_t{lf_->blockCount()} * lf_->blockSize();
+    try {
+        out.reserve(static_cast<std::size_t>(std::min<uint64_t>(record.posting_length, file_bytes)) + kStreamSlack);
+    } catch (const std::bad_alloc &) {
+        fail(kMemoryError, errcode::kPostingMemory);
+    }
+    cursor(record).readAll(out);
+    return out;
 }
 
 TreeCursor PostingStore::cursor(const KeyRecord &record) {

@@ -121,6 +121,7 @@ public:
 
 private:
     PostingStore(const FileSet &fs, BlockFile::Mode mode, const FileSet *from, const FileSet *to);
+    std::vector<uint8_t> readTree(const KeyRecord &record);
     void loadList();
     void writeList(KeyRecord &record);
 

@@ -148,6 +148,8 @@ struct Posting {
 
 // An independent reader of one tree: a path of branch nodes from the root
 // to the current leaf, loaded on demand, and the position in the leaf.
+// Leaves are read into a buffer of the cursor (LF blocks by
+// BlockFile::copyOutRun) and looked at in place.
 class TreeCursor {
 public:
     TreeCursor(TreeFiles files, uint32_t root, bool root_is_branch);
@@ -157,25 +159,35 @@ public:
     int seek(int32_t docno, uint32_t position, Posting &out);
     // The next posting: 0, or 99 at the end.
     int next(Posting &out);
-    // Every chunk of the tree as one sequential chunk stream.
-    std::vector<uint8_t> readAll();
+    // Appends every chunk of the tree to out as one sequential chunk stream
+    // (first difference from -1); the cursor is then at its end. The leaves
+    // of a branch node that lie in consecutive LF blocks are read together.
+    void readAll(std::vector<uint8_t> &out);
 
 private:
     struct Frame {
         BranchNode node;
         std::size_t index;
     };
+    uint32_t descendBranches(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost);
     void descend(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost);
+    void countLeaf();
+    uint8_t *leafBuffer(std::size_t blocks);
+    LeafView readLeafOf(const BranchEntry &entry);
     void enterLeaf(const BranchEntry *entry, uint32_t block);
     void startChunks(std::size_t offset, int32_t docno_before);
     bool nextChunk();
     bool nextLeaf();
+    bool nextLeafParent();
 
     TreeFiles files_;
     uint32_t root_;
     bool root_is_branch_;
     std::vector<Frame> frames_;
-    LeafNode leaf_;
+    std::unique_ptr<uint8_t[]> buffer_;  // LF blocks read
+    std::size_t buffer_blocks_ = 0;
+    std::vector<uint8_t> slice_;  // a leaf read from a slice
+    LeafView leaf_;
     uint32_t continue_position_ = 0;
     bool in_leaf_ = false;
     bool at_end_ = false;

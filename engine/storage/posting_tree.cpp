@@ -630,9 +630,11 @@ constexpr uint32_t kLeafRunBlocks = 16;
 // leaves of a tree in order, copying their chunk bytes as they are: only the
 // first chunk of each leaf gets a new header, its difference counted from
 // the last document before it, or, when it continues that document, it is
-// joined to the chunk before it (whose header takes the joined length). The
-// leaves are checked as piecesOf checks them; the result equals what
-// ChunkStreamWriter makes of their pieces.
+// joined to the chunk before it (whose header takes the joined length). For
+// a tree as written, the result equals what ChunkStreamWriter makes of the
+// leaves' pieces. Only the first chunk of a leaf and those after its last
+// pinpoint are decoded here: like a posting file's, the stream is checked
+// where it is decoded (posting_codec.h raises 16 on chunks that leave it).
 class LeafStreamAppender {
 public:
     explicit LeafStreamAppender(std::vector<uint8_t> &out) : out_(out) {}
@@ -675,29 +677,32 @@ void LeafStreamAppender::addFirst(int32_t docno, std::span<const uint8_t> data, 
 
 void LeafStreamAppender::add(const LeafView &leaf, uint32_t continue_position) {
     const std::span<const uint8_t> chunks = leaf.chunks;
-    posting::ChunkReader reader(chunks, leaf.continued ? leaf.first_docno : -1);
-    int32_t prev = -1;
-    std::size_t rest_at = chunks.size();  // the chunks after the first, copied as they are
-    std::size_t last_at = 0;
-    std::size_t last_data_at = 0;
-    uint32_t last_diff = 0;
-    while (reader.next()) {
-        const bool first = rest_at == chunks.size();
-        const bool continued = first && leaf.continued;
-        if (!continued && reader.docno() <= prev) treeOrder();
-        if (continued && firstDelta(reader.positionData()) > continue_position) treeOrder();
-        const std::size_t data_at = static_cast<std::size_t>(reader.positionData().data() - chunks.data());
-        if (first) {
-            addFirst(reader.docno(), reader.positionData(), continued);
-            rest_at = data_at + reader.positionData().size();
-        } else {
-            last_at = reader.chunkOffset();
-            last_data_at = data_at;
-            last_diff = static_cast<uint32_t>(reader.docno() - prev);
-        }
-        prev = reader.docno();
+    posting::ChunkReader first(chunks, leaf.continued ? leaf.first_docno : -1);
+    if (!first.next()) return;
+    if (leaf.continued && firstDelta(first.positionData()) > continue_position) treeOrder();
+    addFirst(first.docno(), first.positionData(), leaf.continued);
+    const auto rest_at = static_cast<std::size_t>(first.positionData().data() + first.positionData().size() - chunks.data());
+    if (rest_at == chunks.size()) return;
+    // The last chunk, for a join with the next leaf: walked to from the last
+    // pinpoint, which samples one of the last chunks in 32.
+    std::size_t from = rest_at;
+    int32_t prev = first.docno();
+    for (std::size_t i = leaf.pinpoint_count; i-- > 0;) {
+        if (leaf.pinpoints[i].offset < rest_at || leaf.pinpoints[i].offset >= chunks.size()) continue;
+        from = leaf.pinpoints[i].offset;
+        prev = leaf.pinpoints[i].docno_before;
+        break;
     }
-    if (rest_at >= chunks.size()) return;
+    posting::ChunkReader rest(chunks.subspan(from), prev);
+    std::size_t last_at = from;
+    std::size_t last_data_at = from;
+    uint32_t last_diff = 0;
+    while (rest.next()) {
+        last_at = from + rest.chunkOffset();
+        last_data_at = static_cast<std::size_t>(rest.positionData().data() - chunks.data());
+        last_diff = static_cast<uint32_t>(rest.docno() - prev);
+        prev = rest.docno();
+    }
     const std::size_t base = out_.size() - rest_at;
     out_.insert(out_.end(), chunks.begin() + static_cast<std::ptrdiff_t>(rest_at), chunks.end());
     last_at_ = base + last_at;

@@ -165,6 +165,7 @@ void PostingStore::takeKey(const KeyRecord &record) {
     original_ = record;
     kind_ = record.posting_flags == storage_kind::kNone ? storage_kind::kSmall : record.posting_flags;
     list_.clear();
+    list_bytes_.clear();
     list_loaded_ = false;
     changed_ = false;
     tree_.reset();
@@ -179,7 +180,7 @@ void PostingStore::takeKey(const KeyRecord &record) {
 
 void PostingStore::loadList() {
     if (list_loaded_) return;
-    if (original_.posting_flags != storage_kind::kNone) list_ = piecesOfStream(read(original_));
+    if (original_.posting_flags != storage_kind::kNone) list_ = piecesOfStream(list_bytes_.keep(read(original_)));
     list_loaded_ = true;
 }
 
@@ -188,7 +189,7 @@ void PostingStore::insert(std::span<const uint8_t> chunks) {
     changed_ = true;
     if (tree_) return tree_->insert(chunks);
     loadList();
-    list_ = mergePieces(std::move(list_), piecesOfStream(chunks));
+    list_ = mergePieces(std::move(list_), piecesOfStream(list_bytes_.copy(chunks)));
 }
 
 void PostingStore::deleteDocuments(std::span<const int32_t> docnos) {

@@ -139,6 +139,7 @@ private:
     bool list_loaded_ = false;
     bool changed_ = false;
     std::vector<Piece> list_;  // kinds 1 and 2
+    PieceArena list_bytes_;
     std::optional<PostingTree> tree_;
 };
 

@@ -70,12 +70,12 @@ std::size_t streamBytes(const std::vector<Piece> &pieces) {
 uint32_t continuePositionOf(const Piece &p) { return p.continued ? p.origin + firstDelta(p.data) : 0; }
 
 // Joins a continued piece to the piece of the same document before it.
-void joinContinuations(std::vector<Piece> &pieces) {
+void joinContinuations(std::vector<Piece> &pieces, PieceArena &arena) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (out > 0 && pieces[i].continued && pieces[out - 1].docno == pieces[i].docno) {
             Piece &prev = pieces[out - 1];
-            prev.data.insert(prev.data.end(), pieces[i].data.begin(), pieces[i].data.end());
+            prev.data = arena.join(prev.data, pieces[i].data);
             prev.continues = pieces[i].continues;
             continue;
         }
@@ -143,9 +143,8 @@ std::vector<std::vector<Piece>> pack(std::vector<Piece> pieces, std::size_t capa
                 startLeaf();
                 continue;
             }
-            Piece tail{piece.docno, std::vector<uint8_t>(piece.data.begin() + static_cast<std::ptrdiff_t>(cut), piece.data.end()),
-                       true, piece.continues, positionAfter(piece, cut)};
-            piece.data.resize(cut);
+            Piece tail{piece.docno, piece.data.subspan(cut), true, piece.continues, positionAfter(piece, cut)};
+            piece.data = piece.data.first(cut);
             piece.continues = true;
             leaves.back().push_back(std::move(piece));
             startLeaf();
@@ -217,14 +216,31 @@ BranchNode readBranchBlock(BlockFile &nd, uint32_t block) {
 
 }  // namespace
 
-std::vector<Piece> piecesOf(const LeafNode &leaf, uint32_t continue_position) {
+std::span<const uint8_t> PieceArena::keep(std::vector<uint8_t> bytes) {
+    buffers_.push_back(std::move(bytes));
+    return buffers_.back();
+}
+
+std::span<const uint8_t> PieceArena::copy(std::span<const uint8_t> bytes) {
+    return keep(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::span<const uint8_t> PieceArena::join(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    std::vector<uint8_t> joined;
+    joined.reserve(a.size() + b.size());
+    joined.insert(joined.end(), a.begin(), a.end());
+    joined.insert(joined.end(), b.begin(), b.end());
+    return keep(std::move(joined));
+}
+
+std::vector<Piece> piecesOf(const LeafView &leaf, uint32_t continue_position) {
     std::vector<Piece> pieces;
     posting::ChunkReader reader(leaf.chunks, leaf.continued ? leaf.first_docno : -1);
     int32_t prev = -1;
     while (reader.next()) {
         const bool continued = pieces.empty() && leaf.continued;
         if (!continued && reader.docno() <= prev) treeOrder();
-        Piece p{reader.docno(), std::vector<uint8_t>(reader.positionData().begin(), reader.positionData().end()), continued};
+        Piece p{reader.docno(), reader.positionData(), continued};
         if (continued) {
             const uint32_t delta = firstDelta(p.data);
             if (delta > continue_position) treeOrder();
@@ -264,8 +280,8 @@ LeafNode leafOf(const std::vector<Piece> &pieces, uint32_t reserved) {
 }
 
 std::vector<Piece> piecesOfStream(std::span<const uint8_t> chunks) {
-    LeafNode whole;
-    whole.chunks.assign(chunks.begin(), chunks.end());
+    LeafView whole;
+    whole.chunks = chunks;
     return piecesOf(whole, 0);
 }
 
@@ -307,8 +323,8 @@ std::unique_ptr<TreeNode> PostingTree::load(const BranchEntry &entry, uint8_t la
         node->children.resize(node->entries.size());
         return node;
     }
-    const std::vector<uint8_t> bytes = readLeafBytes(files_, entry, node->source);
-    const LeafNode leaf = readLeaf(bytes, leaf_capacity_, node->source);
+    const std::span<const uint8_t> bytes = arena_.keep(readLeafBytes(files_, entry, node->source));
+    const LeafView leaf = viewLeaf(bytes, leaf_capacity_, node->source);
     node->pieces = piecesOf(leaf, entry.continue_position);
     node->reserved = leaf.reserved;
     node->loaded_bytes = static_cast<uint32_t>(leaf.chunks.size());
@@ -409,7 +425,7 @@ void PostingTree::growRoot(std::vector<std::unique_ptr<TreeNode>> siblings) {
 }
 
 void PostingTree::insert(std::span<const uint8_t> chunks) {
-    std::vector<Piece> pieces = piecesOfStream(chunks);
+    std::vector<Piece> pieces = piecesOfStream(arena_.copy(chunks));
     if (pieces.empty()) return;
     if (!root_) {
         root_ = stored_.block == kNoBlock || emptied_ ? newNode(true, 0)
@@ -451,7 +467,7 @@ void PostingTree::rebalanceLeaves(TreeNode &node) {
             continue;
         }
         for (Piece &p : right.pieces) left.pieces.push_back(std::move(p));
-        joinContinuations(left.pieces);
+        joinContinuations(left.pieces, arena_);
         left.modified = true;
         release(right);
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(r));

@@ -60,13 +60,28 @@ struct TreeFiles {
 // One document's chunk in a leaf. The position data is as stored: for a
 // chunk that continues a document from the previous leaf the first
 // difference counts from where that leaf stopped; origin is the absolute
-// position the differences count from.
+// position the differences count from. The data is a view: of the stream
+// the pieces were taken from, or of a PieceArena.
 struct Piece {
     int32_t docno;
-    std::vector<uint8_t> data;
+    std::span<const uint8_t> data;
     bool continued = false;  // the document started in an earlier leaf
     bool continues = false;  // the document goes on in the next leaf
     uint32_t origin = 0;
+};
+
+// The bytes that pieces look into (leaves read, streams inserted, joined
+// data), kept until cleared: a buffer never moves once added, so no piece
+// needs bytes of its own.
+class PieceArena {
+public:
+    std::span<const uint8_t> keep(std::vector<uint8_t> bytes);
+    std::span<const uint8_t> copy(std::span<const uint8_t> bytes);
+    std::span<const uint8_t> join(std::span<const uint8_t> a, std::span<const uint8_t> b);
+    void clear() { buffers_.clear(); }
+
+private:
+    std::vector<std::vector<uint8_t>> buffers_;
 };
 
 // The root of a tree as the key record holds it.
@@ -116,13 +131,15 @@ private:
     int64_t doc_delta_ = 0;
     std::set<int32_t> removed_;  // documents whose chunks were dropped
     bool emptied_ = false;
+    PieceArena arena_;
 };
 
-// The leaf content as pieces, and back: shared by the tree, the medium
-// lists of the posting store and the readers.
-std::vector<Piece> piecesOf(const LeafNode &leaf, uint32_t continue_position);
+// The leaf content as pieces (views of the leaf's chunks), and back:
+// shared by the tree and the lists of the posting store.
+std::vector<Piece> piecesOf(const LeafView &leaf, uint32_t continue_position);
 LeafNode leafOf(const std::vector<Piece> &pieces, uint32_t reserved);
-// The pieces of a sequential chunk stream (first difference from -1).
+// The pieces of a sequential chunk stream (first difference from -1), as
+// views of it.
 std::vector<Piece> piecesOfStream(std::span<const uint8_t> chunks);
 
 // Builds a sequential chunk stream (first difference from -1) from pieces

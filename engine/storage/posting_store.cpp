@@ -5,6 +5,7 @@
 
 #include "frame/status.h"
 #include "storage/index_lock.h"
+#include "storage/posting_codec.h"
 #include "storage/storage_errcodes.h"
 
 namespace ndx {
@@ -46,6 +47,18 @@ std::vector<Piece> mergePieces(std::vector<Piece> a, std::vector<Piece> b) {
         out.push_back(std::move(take_a ? a[i++] : b[j++]));
     }
     return out;
+}
+
+// Whether a chunk stream holds a chunk of one of the documents (ascending).
+bool holdsAnyOf(std::span<const uint8_t> chunks, std::span<const int32_t> docnos) {
+    posting::ChunkReader reader(chunks);
+    auto from = docnos.begin();
+    while (reader.next()) {
+        from = std::lower_bound(from, docnos.end(), reader.docno());
+        if (from == docnos.end()) return false;
+        if (*from == reader.docno()) return true;
+    }
+    return false;
 }
 
 std::vector<uint8_t> streamOf(const std::vector<Piece> &pieces) {
@@ -166,6 +179,8 @@ void PostingStore::takeKey(const KeyRecord &record) {
     kind_ = record.posting_flags == storage_kind::kNone ? storage_kind::kSmall : record.posting_flags;
     list_.clear();
     list_bytes_.clear();
+    stream_ = {};
+    stream_read_ = false;
     list_loaded_ = false;
     changed_ = false;
     tree_.reset();
@@ -178,9 +193,15 @@ void PostingStore::takeKey(const KeyRecord &record) {
     }
 }
 
+std::span<const uint8_t> PostingStore::listStream() {
+    if (!stream_read_ && original_.posting_flags != storage_kind::kNone) stream_ = list_bytes_.keep(read(original_));
+    stream_read_ = true;
+    return stream_;
+}
+
 void PostingStore::loadList() {
     if (list_loaded_) return;
-    if (original_.posting_flags != storage_kind::kNone) list_ = piecesOfStream(list_bytes_.keep(read(original_)));
+    list_ = piecesOfStream(listStream());
     list_loaded_ = true;
 }
 
@@ -198,6 +219,8 @@ void PostingStore::deleteDocuments(std::span<const int32_t> docnos) {
         changed_ = true;
         return tree_->deleteDocuments(docnos);
     }
+    // Most lists hold none of the documents: their chunks are only looked at.
+    if (!list_loaded_ && !holdsAnyOf(listStream(), docnos)) return;
     loadList();
     const std::size_t before = list_.size();
     std::erase_if(list_, [&](const Piece &p) { return std::binary_search(docnos.begin(), docnos.end(), p.docno); });

@@ -309,10 +309,11 @@ def table_update(b):
                 cd, wd = b.run([ndx or b.ndx, 'delete', 'bench', '--dir', d] + victims, env=env)
                 return {'cpu': ca + cd, 'wall': wa + wd, 'add_cpu': ca, 'del_cpu': cd, 'add_wall': wa, 'del_wall': wd}
             return update
-        base = b.baseline if blocks else None
-        if base:
-            ra, rb, ra0, rb0 = b.interleave(updater(), b.timed_rebuild(blocks), updater(base['ndx'], base['env']),
-                                            b.timed_rebuild(blocks, base['ndx'], base['env']))
+        earlier = b.baseline if blocks else None
+        if earlier:
+            ra, rb, ra0, rb0 = b.interleave(updater(), b.timed_rebuild(blocks),
+                                            updater(earlier['ndx'], earlier['env']),
+                                            b.timed_rebuild(blocks, earlier['ndx'], earlier['env']))
             before.append(['block, before (baseline build)', med([r['add_cpu'] for r in ra0]),
                            med([r['del_cpu'] for r in ra0]), med([r['cpu'] for r in ra0]),
                            med([r['cpu'] for r in rb0]), med(ratio(ra0, rb0, 'cpu'), '%.3f'),

@@ -648,9 +648,11 @@ constexpr uint32_t kLeafRunBlocks = 16;
 // the last document before it, or, when it continues that document, it is
 // joined to the chunk before it (whose header takes the joined length). For
 // a tree as written, the result equals what ChunkStreamWriter makes of the
-// leaves' pieces. Only the first chunk of a leaf and those after its last
-// pinpoint are decoded here: like a posting file's, the stream is checked
-// where it is decoded (posting_codec.h raises 16 on chunks that leave it).
+// leaves' pieces. Only the first chunk of a leaf is decoded here, and, in a
+// leaf whose last document goes on (flg_continue), the chunks after its last
+// pinpoint; otherwise the leaf's last document number comes from its
+// header. Like a posting file's, the stream is checked where it is decoded
+// (posting_codec.h raises 16 on chunks that leave it).
 class LeafStreamAppender {
 public:
     explicit LeafStreamAppender(std::vector<uint8_t> &out) : out_(out) {}
@@ -664,11 +666,12 @@ private:
     uint32_t last_diff_ = 0;
     std::size_t last_at_ = 0;       // where the last chunk's header starts
     std::size_t last_data_at_ = 0;  // where its data starts
+    bool last_known_ = false;       // whether the two above are known
 };
 
 void LeafStreamAppender::addFirst(int32_t docno, std::span<const uint8_t> data, bool continued) {
     uint8_t header[posting::kMaxChunkHeaderBytes];
-    if (continued && docno == last_docno_ && !out_.empty()) {
+    if (continued && docno == last_docno_ && last_known_) {
         const std::size_t length = out_.size() - last_data_at_ + data.size();
         const std::size_t n = posting::encodeChunkHeader({last_diff_, static_cast<uint32_t>(length)}, header);
         const auto at = out_.begin() + static_cast<std::ptrdiff_t>(last_at_);
@@ -689,6 +692,7 @@ void LeafStreamAppender::addFirst(int32_t docno, std::span<const uint8_t> data, 
     last_data_at_ = out_.size();
     out_.insert(out_.end(), data.begin(), data.end());
     last_docno_ = docno;
+    last_known_ = true;
 }
 
 void LeafStreamAppender::add(const LeafView &leaf, uint32_t continue_position) {
@@ -699,8 +703,15 @@ void LeafStreamAppender::add(const LeafView &leaf, uint32_t continue_position) {
     addFirst(first.docno(), first.positionData(), leaf.continued);
     const auto rest_at = static_cast<std::size_t>(first.positionData().data() + first.positionData().size() - chunks.data());
     if (rest_at == chunks.size()) return;
-    // The last chunk, for a join with the next leaf: walked to from the last
-    // pinpoint, which samples one of the last chunks in 32.
+    if (!leaf.continues) {
+        // No document goes on in the next leaf: its last chunk is not needed.
+        out_.insert(out_.end(), chunks.begin() + static_cast<std::ptrdiff_t>(rest_at), chunks.end());
+        last_docno_ = leaf.last_docno;
+        last_known_ = false;
+        return;
+    }
+    // The last chunk, for the join with the next leaf: walked to from the
+    // last pinpoint, which samples one of the last chunks in 32.
     std::size_t from = rest_at;
     int32_t prev = first.docno();
     for (std::size_t i = leaf.pinpoint_count; i-- > 0;) {
@@ -725,6 +736,7 @@ void LeafStreamAppender::add(const LeafView &leaf, uint32_t continue_position) {
     last_data_at_ = base + last_data_at;
     last_diff_ = last_diff;
     last_docno_ = prev;
+    last_known_ = true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
     storage_bench.py BUILD_DIR CORPUS_DIR WORK_DIR [--runs N] [--reps N]
                      [--tables search,update,merge,verify,fuzzy]
                      [--peers DIR] [--name CORPUS] [--level P] [--distance D]
+                     [--baseline BUILD_DIR]
 
 BUILD_DIR is a build of this project with the benchmarks (bin/ndx,
 bin/ndx_peer, lib/libndx4base.so); CORPUS_DIR the output of the shared
@@ -17,6 +18,11 @@ process; its CPU time (user + system of the process and its children) and
 wall time are taken, the ratio A/B is formed per round, and the table shows
 the median with (min-max) over the rounds. Untimed preparation (copying an
 index before an update) happens outside the timed command.
+
+With --baseline BUILD_DIR (a build of an earlier commit), the search and
+update tables also time that build's block-storage side (the same index
+files; its own `ndx create` for its rebuild) in the same rounds, so that
+before and after come from one run.
 
 Tables:
   search  en-large in sequential and in block storage (`ndx create` without
@@ -68,6 +74,11 @@ class Bench:
         self.runs = args.runs
         self.reps = args.reps
         self.peers = args.peers
+        self.baseline = None
+        if args.baseline:
+            base = os.path.abspath(args.baseline)
+            self.baseline = {'ndx': os.path.join(base, 'bin', 'ndx'), 'peer': os.path.join(base, 'bin', 'ndx_peer'),
+                             'env': dict(os.environ, LD_LIBRARY_PATH=os.path.join(base, 'lib'))}
         self.env = dict(os.environ)
         lib = os.path.join(self.build, 'lib')
         self.env['LD_LIBRARY_PATH'] = lib + (':' + self.env['LD_LIBRARY_PATH'] if 'LD_LIBRARY_PATH' in self.env else '')
@@ -94,16 +105,16 @@ class Bench:
             sys.exit('%s: exit %d: %s' % (' '.join(cmd[:4]), p.returncode, p.stderr.decode(errors='replace')))
         return p.stdout.decode(errors='replace')
 
-    def interleave(self, a, b):
-        """Runs the callables a and b in turn, A B then B A, for self.runs
-        rounds; each returns a dict of figures. Returns the two lists."""
-        ra, rb = [], []
+    def interleave(self, *fs):
+        """Runs the callables in turn, in their order in one round and in the
+        reverse order in the next, for self.runs rounds; each returns a dict
+        of figures. Returns one list per callable."""
+        results = [[] for _ in fs]
         for i in range(self.runs):
-            if i % 2 == 0:
-                ra.append(a()); rb.append(b())
-            else:
-                rb.append(b()); ra.append(a())
-        return ra, rb
+            order = list(range(len(fs))) if i % 2 == 0 else list(reversed(range(len(fs))))
+            for k in order:
+                results[k].append(fs[k]())
+        return results
 
     # ----- documents and indexes ----------------------------------------------
 
@@ -122,8 +133,8 @@ class Bench:
                 os.link(os.path.join(self.docs, f), os.path.join(d, f))
         return base, add
 
-    def create_cmd(self, dirname, blocks, *paths):
-        return [self.ndx, 'create', 'bench', '--dir', dirname, '--codepage', CODEPAGE, '--fold-case'] + \
+    def create_cmd(self, dirname, blocks, *paths, ndx=None):
+        return [ndx or self.ndx, 'create', 'bench', '--dir', dirname, '--codepage', CODEPAGE, '--fold-case'] + \
                (['--blocks'] if blocks else []) + list(paths)
 
     def fresh(self, dirname):
@@ -150,11 +161,11 @@ class Bench:
             sys.exit('%s: not in the expected storage:\n%s' % (d, info))
         return line.split(None, 1)[1]
 
-    def timed_rebuild(self, blocks):
+    def timed_rebuild(self, blocks, ndx=None, env=None):
         d = os.path.join(self.work, 'rebuild')
         def go():
             self.fresh(d)
-            cpu, wall = self.run(self.create_cmd(d, blocks, self.docs))
+            cpu, wall = self.run(self.create_cmd(d, blocks, self.docs, ndx=ndx), env=env)
             return {'cpu': cpu, 'wall': wall}
         return go
 
@@ -225,26 +236,43 @@ def table_search(b):
     same, total = b.same_results(seq, blk, q)
     raw = []
 
-    def timed(d, clock):
+    base = b.baseline
+    if base:
+        before = b.output([base['peer'], 'query', CODEPAGE, blk, q, '0'], env=base['env']).splitlines()
+        same_before = sum(x == y for x, y in zip(before, b.digests(blk, q)))
+
+    def timed(d, clock, peer=None, env=None):
         def go():
-            env = dict(b.env, NDX_PEER_CLOCK=clock)
-            out = b.output([b.peer, 'query', CODEPAGE, d, q, str(b.reps)], env=env)
+            out = b.output([peer or b.peer, 'query', CODEPAGE, d, q, str(b.reps)],
+                           env=dict(env or b.env, NDX_PEER_CLOCK=clock))
             means, counts = peer_classes(out)
-            raw.append((d, clock) + tuple('%s=%.1f' % kv for kv in sorted(means.items())))
+            raw.append((d, clock, 'baseline' if peer else 'build') + tuple('%s=%.1f' % kv for kv in sorted(means.items())))
             return dict(means, counts=counts)
         return go
     results = {}
     for clock in ('cpu', 'wall'):
-        results[clock] = b.interleave(timed(seq, clock), timed(blk, clock))
-    ra, rb = results['cpu']
+        sides = [timed(seq, clock), timed(blk, clock)]
+        if base:
+            sides.append(timed(blk, clock, base['peer'], base['env']))
+        results[clock] = b.interleave(*sides)
+    ra = results['cpu'][0]
     classes = [c for c in ra[0] if c != 'counts']
-    lines = ['| class | n | hits Σ | sequential µs/query, CPU | block µs/query, CPU | block / sequential, CPU '
-             '| sequential µs/query, wall | block µs/query, wall | block / sequential, wall |',
-             '|---|---:|---:|---:|---:|---:|---:|---:|---:|']
+    head = '| class | n | hits Σ '
+    rule = '|---|---:|---:'
+    if base:
+        head += '| block before µs/query, CPU | before: block / sequential, CPU '
+        rule += '|---:|---:'
+    head += ('| sequential µs/query, CPU | block µs/query, CPU | block / sequential, CPU '
+             '| sequential µs/query, wall | block µs/query, wall | block / sequential, wall |')
+    rule += '|---:|---:|---:|---:|---:|---:|'
+    lines = [head, rule]
     for c in classes:
         cells = [c, str(len(ra[0]['counts'][c])), str(sum(ra[0]['counts'][c]))]
+        if base:
+            xs, _, x0 = results['cpu']
+            cells += [med([r[c] for r in x0], '%.0f'), med(ratio(x0, xs, c), '%.2f')]
         for clock in ('cpu', 'wall'):
-            xa, xb = results[clock]
+            xa, xb = results[clock][:2]
             cells += [med([r[c] for r in xa], '%.0f'), med([r[c] for r in xb], '%.0f'),
                       med(ratio(xb, xa, c), '%.2f')]
         lines.append('| ' + ' | '.join(cells) + ' |')
@@ -252,6 +280,9 @@ def table_search(b):
     lines.append('Same results (ndx_peer digests of every record, sequential vs block): %d/%d queries. '
                  '%d rounds per clock, %d timed repetitions of each query per round. '
                  'Load average at start %s, at end %s.' % (same, total, b.runs, b.reps, start, load()))
+    if base:
+        lines.append('Before: the baseline build (%s) on the same block index, in the same rounds; same results '
+                     'as this build: %d/%d queries.' % (os.path.dirname(base['ndx']), same_before, total))
     write_table(b, 'search', lines, raw)
 
 
@@ -261,7 +292,7 @@ def table_update(b):
     ndel = len(b.files) // 100
     nbase = len(os.listdir(base))
     victims = [str(n) for n in range(0, nbase, nbase // ndel)][:ndel]
-    raw, rows = [], []
+    raw, rows, before = [], [], []
     for blocks in (True, False):
         prepared = os.path.join(b.work, 'p1-%s' % ('blocks' if blocks else 'seq'))
         if not os.path.exists(os.path.join(prepared, 'bench.ndxmap')):
@@ -270,13 +301,30 @@ def table_update(b):
         b.check_storage(prepared, blocks)
         d = os.path.join(b.work, 'p1-updated')
 
-        def update():
-            shutil.rmtree(d, ignore_errors=True)
-            shutil.copytree(prepared, d)
-            ca, wa = b.run([b.ndx, 'add', 'bench', '--dir', d, add])
-            cd, wd = b.run([b.ndx, 'delete', 'bench', '--dir', d] + victims)
-            return {'cpu': ca + cd, 'wall': wa + wd, 'add_cpu': ca, 'del_cpu': cd, 'add_wall': wa, 'del_wall': wd}
-        ra, rb = b.interleave(update, b.timed_rebuild(blocks))
+        def updater(ndx=None, env=None):
+            def update():
+                shutil.rmtree(d, ignore_errors=True)
+                shutil.copytree(prepared, d)
+                ca, wa = b.run([ndx or b.ndx, 'add', 'bench', '--dir', d, add], env=env)
+                cd, wd = b.run([ndx or b.ndx, 'delete', 'bench', '--dir', d] + victims, env=env)
+                return {'cpu': ca + cd, 'wall': wa + wd, 'add_cpu': ca, 'del_cpu': cd, 'add_wall': wa, 'del_wall': wd}
+            return update
+        earlier = b.baseline if blocks else None
+        if earlier:
+            ra, rb, ra0, rb0 = b.interleave(updater(), b.timed_rebuild(blocks),
+                                            updater(earlier['ndx'], earlier['env']),
+                                            b.timed_rebuild(blocks, earlier['ndx'], earlier['env']))
+            before.append(['block, before (baseline build)', med([r['add_cpu'] for r in ra0]),
+                           med([r['del_cpu'] for r in ra0]), med([r['cpu'] for r in ra0]),
+                           med([r['cpu'] for r in rb0]), med(ratio(ra0, rb0, 'cpu'), '%.3f'),
+                           med([r['wall'] for r in ra0]), med([r['wall'] for r in rb0]),
+                           med(ratio(ra0, rb0, 'wall'), '%.3f'), 'the same update, by the baseline build'])
+            for x, y in zip(ra0, rb0):
+                raw.append(('blocks-baseline', x['add_cpu'], x['del_cpu'], x['add_wall'], x['del_wall'],
+                            y['cpu'], y['wall']))
+        else:
+            ra, rb = b.interleave(updater(), b.timed_rebuild(blocks))
+        updater()()  # the state reported is this build's update
         state = b.documents(d)
         storage = b.check_storage(d, blocks)
         for x, y in zip(ra, rb):
@@ -290,7 +338,7 @@ def table_update(b):
     lines = ['| storage | add 1 % s CPU | delete 1 % s CPU | update s CPU | rebuild s CPU | update / rebuild, CPU '
              '| update s wall | rebuild s wall | update / rebuild, wall | after the update |',
              '|---|---:|---:|---:|---:|---:|---:|---:|---:|---|']
-    lines += ['| ' + ' | '.join(r) + ' |' for r in rows]
+    lines += ['| ' + ' | '.join(r) + ' |' for r in before + rows]
     lines.append('')
     lines.append('Index of %d documents, %d added (`ndx add`), %d deleted (`ndx delete`, every %dth number); the '
                  'rebuild is `ndx create` of all %d documents in the same storage. %d rounds. Load average at '
@@ -488,6 +536,7 @@ def main():
     ap.add_argument('--peers', default=None)
     ap.add_argument('--level', type=int, default=80, help='our matching level for the fuzzy table')
     ap.add_argument('--distance', type=int, default=1, help="Groonga's edit distance for the fuzzy table")
+    ap.add_argument('--baseline', default=None, help='a build of an earlier commit, timed alongside (search, update)')
     args = ap.parse_args()
     b = Bench(args)
     for t in args.tables.split(','):

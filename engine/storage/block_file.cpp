@@ -60,7 +60,7 @@ void BlockFile::grow() {
     const std::size_t before = entries_.size();
     const std::size_t batch = before == 0 ? kFirstBatch : std::max<std::size_t>(1, before / 5);
     try {
-        batches_.push_back(std::make_unique<uint8_t[]>(batch * block_size_));
+        batches_.push_back(std::make_unique_for_overwrite<uint8_t[]>(batch * block_size_));
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kCacheBuffersMemory);
     }
@@ -180,6 +180,17 @@ void BlockFile::copyOut(uint32_t block, std::span<uint8_t> out) {
     const BlockRef ref = read(block);
     std::memcpy(out.data(), ref.data, std::min<std::size_t>(out.size(), block_size_));
     unpin(ref);
+}
+
+void BlockFile::copyOutRun(uint32_t first, uint32_t count, uint8_t *out) {
+    if (count > block_count_ || first > block_count_ - count) {
+        failFile(kUnexpectedError, errcode::kBlockBeyondFile, io_.path(), 0);
+    }
+    if (mode_ == Mode::kRead) {
+        io_.readAt(static_cast<int64_t>(first) * block_size_, out, std::size_t{count} * block_size_);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) copyOut(first + i, {out + std::size_t{i} * block_size_, block_size_});
 }
 
 uint32_t BlockFile::store(uint32_t block, std::span<const uint8_t> bytes) {

@@ -10,7 +10,10 @@
 // first unpinned entry of age 0 is taken, a dirty one written back first.
 // When fewer than 9 entries are unpinned the cache grows by a batch (48
 // entries when empty, a fifth of its size otherwise), one allocation per
-// batch; when it grows past 64 entries every dirty block is written.
+// batch, left uninitialized (a buffer is filled by a read or zeroed when
+// bound to a fresh block); when it grows past 64 entries every dirty block
+// is written. The cache lives as long as the open file: a reader that keeps
+// its pair open keeps its cached blocks between searches.
 //
 // Transactions: begin copies the free list; until commit or roll back,
 // blocks are allocated only from that copy or appended, so no block of the
@@ -94,6 +97,12 @@ public:
     // Copies a block out / stores bytes as a block's content: conveniences
     // over read, write and unpin.
     void copyOut(uint32_t block, std::span<uint8_t> out);
+    // Copies count consecutive blocks out (17/3093 beyond the end). A file
+    // opened for reading does it with one read from the file, bypassing the
+    // cache: nothing is written to such a file's blocks while they are read,
+    // so its cache holds nothing the file does not; other files go through
+    // the cache block by block.
+    void copyOutRun(uint32_t first, uint32_t count, uint8_t *out);
     uint32_t store(uint32_t block, std::span<const uint8_t> bytes);
 
     uint32_t allocate();

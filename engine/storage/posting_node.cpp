@@ -97,7 +97,7 @@ void writeBranch(const BranchNode &node, std::span<uint8_t> block) {
     }
 }
 
-LeafNode readLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source) {
+LeafView viewLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source) {
     LeafFields f{};
     if (bytes.size() >= kLeafHeaderSize) f = {bytes[0], bytes[1], bytes[2], bytes[3], be::load32(&bytes[16])};
     const bool fits = bytes.size() >= kLeafHeaderSize && f.poslen <= bytes.size() - kLeafHeaderSize;
@@ -108,18 +108,33 @@ LeafNode readLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const Le
         std::fflush(stdout);
         fail(kUnexpectedError, errcode::kLeafInternalize);
     }
-    LeafNode leaf;
+    LeafView leaf;
     leaf.continued = f.continued != 0;
     leaf.continues = f.continues != 0;
     leaf.reserved = be::load32(&bytes[4]);
     leaf.first_docno = static_cast<int32_t>(be::load32(&bytes[8]));
     leaf.last_docno = static_cast<int32_t>(be::load32(&bytes[12]));
     leaf.postings = be::load32(&bytes[20]);
+    leaf.pinpoint_count = f.pinpoints;
     for (uint8_t i = 0; i < f.pinpoints; ++i) {
         const uint8_t *p = &bytes[kPinpointsAt + 8u * i];
-        leaf.pinpoints.push_back({static_cast<int32_t>(be::load32(p)), be::load32(p + 4)});
+        leaf.pinpoints[i] = {static_cast<int32_t>(be::load32(p)), be::load32(p + 4)};
     }
-    leaf.chunks.assign(bytes.begin() + kLeafHeaderSize, bytes.begin() + static_cast<std::ptrdiff_t>(kLeafHeaderSize + f.poslen));
+    leaf.chunks = bytes.subspan(kLeafHeaderSize, f.poslen);
+    return leaf;
+}
+
+LeafNode readLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source) {
+    const LeafView view = viewLeaf(bytes, capacity, source);
+    LeafNode leaf;
+    leaf.continued = view.continued;
+    leaf.continues = view.continues;
+    leaf.reserved = view.reserved;
+    leaf.first_docno = view.first_docno;
+    leaf.last_docno = view.last_docno;
+    leaf.postings = view.postings;
+    leaf.pinpoints.assign(view.pinpoints.begin(), view.pinpoints.begin() + static_cast<std::ptrdiff_t>(view.pinpoint_count));
+    leaf.chunks.assign(view.chunks.begin(), view.chunks.end());
     return leaf;
 }
 

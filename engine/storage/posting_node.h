@@ -43,6 +43,7 @@
 #ifndef NDX_STORAGE_POSTING_NODE_H
 #define NDX_STORAGE_POSTING_NODE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -75,6 +76,20 @@ struct BranchNode {
 struct Pinpoint {
     int32_t docno_before;
     uint32_t offset;
+};
+
+// A leaf's header fields and a view of its chunk bytes in the bytes it was
+// read from (valid while those are).
+struct LeafView {
+    bool continued = false;
+    bool continues = false;
+    uint32_t reserved = 0;
+    int32_t first_docno = -1;
+    int32_t last_docno = -1;
+    uint32_t postings = 0;
+    std::size_t pinpoint_count = 0;
+    std::array<Pinpoint, kMaxPinpoints> pinpoints{};
+    std::span<const uint8_t> chunks;
 };
 
 struct LeafNode {
@@ -110,6 +125,8 @@ void writeBranch(const BranchNode &node, std::span<uint8_t> block);
 // Reads a leaf of at most capacity chunk bytes: nodekind, pinpoints, flags
 // and poslen are checked (poslen also against the bytes there are), else
 // printed with the source and 17/6366.
+LeafView viewLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source);
+// The same, the chunks and pinpoints copied out.
 LeafNode readLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source);
 // The image of a leaf, 280 + poslen bytes: the same checks, 17/6361.
 std::vector<uint8_t> writeLeaf(const LeafNode &leaf, std::size_t capacity);

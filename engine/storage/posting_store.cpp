@@ -1,15 +1,18 @@
 #include "storage/posting_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "frame/status.h"
 #include "storage/index_lock.h"
+#include "storage/posting_codec.h"
 #include "storage/storage_errcodes.h"
 
 namespace ndx {
 namespace {
 
 constexpr uint32_t kKilobyte = 1024;
+constexpr std::size_t kStreamSlack = 64;
 
 std::string blockPath(const FileSet &fs, uint8_t file) { return buildPath(fs, file); }
 std::string companionPath(const FileSet &fs, uint8_t file) { return buildPath(fs, file | selector::kFreeList); }
@@ -44,6 +47,18 @@ std::vector<Piece> mergePieces(std::vector<Piece> a, std::vector<Piece> b) {
         out.push_back(std::move(take_a ? a[i++] : b[j++]));
     }
     return out;
+}
+
+// Whether a chunk stream holds a chunk of one of the documents (ascending).
+bool holdsAnyOf(std::span<const uint8_t> chunks, std::span<const int32_t> docnos) {
+    posting::ChunkReader reader(chunks);
+    auto from = docnos.begin();
+    while (reader.next()) {
+        from = std::lower_bound(from, docnos.end(), reader.docno());
+        if (from == docnos.end()) return false;
+        if (*from == reader.docno()) return true;
+    }
+    return false;
 }
 
 std::vector<uint8_t> streamOf(const std::vector<Piece> &pieces) {
@@ -125,10 +140,25 @@ std::vector<uint8_t> PostingStore::read(const KeyRecord &record) {
             return std::move(leaf.chunks);
         }
         case storage_kind::kLeafRoot:
-        case storage_kind::kBranchRoot: return cursor(record).readAll();
+        case storage_kind::kBranchRoot: return readTree(record);
         default: break;
     }
     fail(kIntegrityLost, errcode::kStorageKindUnknown);
+}
+
+// The chunk stream of a tree, in one buffer sized by the record's data
+// length (the stream is at most a few bytes longer than the leaves' chunks;
+// the length of a damaged record is taken only up to the LF file's size).
+std::vector<uint8_t> PostingStore::readTree(const KeyRecord &record) {
+    std::vector<uint8_t> out;
+    const uint64_t file_bytes = uint64_t{lf_->blockCount()} * lf_->blockSize();
+    try {
+        out.reserve(static_cast<std::size_t>(std::min<uint64_t>(record.posting_length, file_bytes)) + kStreamSlack);
+    } catch (const std::bad_alloc &) {
+        fail(kMemoryError, errcode::kPostingMemory);
+    }
+    cursor(record).readAll(out);
+    return out;
 }
 
 TreeCursor PostingStore::cursor(const KeyRecord &record) {
@@ -148,6 +178,9 @@ void PostingStore::takeKey(const KeyRecord &record) {
     original_ = record;
     kind_ = record.posting_flags == storage_kind::kNone ? storage_kind::kSmall : record.posting_flags;
     list_.clear();
+    list_bytes_.clear();
+    stream_ = {};
+    stream_read_ = false;
     list_loaded_ = false;
     changed_ = false;
     tree_.reset();
@@ -160,9 +193,15 @@ void PostingStore::takeKey(const KeyRecord &record) {
     }
 }
 
+std::span<const uint8_t> PostingStore::listStream() {
+    if (!stream_read_ && original_.posting_flags != storage_kind::kNone) stream_ = list_bytes_.keep(read(original_));
+    stream_read_ = true;
+    return stream_;
+}
+
 void PostingStore::loadList() {
     if (list_loaded_) return;
-    if (original_.posting_flags != storage_kind::kNone) list_ = piecesOfStream(read(original_));
+    list_ = piecesOfStream(listStream());
     list_loaded_ = true;
 }
 
@@ -171,7 +210,7 @@ void PostingStore::insert(std::span<const uint8_t> chunks) {
     changed_ = true;
     if (tree_) return tree_->insert(chunks);
     loadList();
-    list_ = mergePieces(std::move(list_), piecesOfStream(chunks));
+    list_ = mergePieces(std::move(list_), piecesOfStream(list_bytes_.copy(chunks)));
 }
 
 void PostingStore::deleteDocuments(std::span<const int32_t> docnos) {
@@ -180,6 +219,8 @@ void PostingStore::deleteDocuments(std::span<const int32_t> docnos) {
         changed_ = true;
         return tree_->deleteDocuments(docnos);
     }
+    // Most lists hold none of the documents: their chunks are only looked at.
+    if (!list_loaded_ && !holdsAnyOf(listStream(), docnos)) return;
     loadList();
     const std::size_t before = list_.size();
     std::erase_if(list_, [&](const Piece &p) { return std::binary_search(docnos.begin(), docnos.end(), p.docno); });

@@ -121,6 +121,8 @@ public:
 
 private:
     PostingStore(const FileSet &fs, BlockFile::Mode mode, const FileSet *from, const FileSet *to);
+    std::vector<uint8_t> readTree(const KeyRecord &record);
+    std::span<const uint8_t> listStream();
     void loadList();
     void writeList(KeyRecord &record);
 
@@ -138,6 +140,9 @@ private:
     bool list_loaded_ = false;
     bool changed_ = false;
     std::vector<Piece> list_;  // kinds 1 and 2
+    PieceArena list_bytes_;
+    std::span<const uint8_t> stream_;  // the list as stored, once read
+    bool stream_read_ = false;
     std::optional<PostingTree> tree_;
 };
 

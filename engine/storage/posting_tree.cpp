@@ -70,12 +70,12 @@ std::size_t streamBytes(const std::vector<Piece> &pieces) {
 uint32_t continuePositionOf(const Piece &p) { return p.continued ? p.origin + firstDelta(p.data) : 0; }
 
 // Joins a continued piece to the piece of the same document before it.
-void joinContinuations(std::vector<Piece> &pieces) {
+void joinContinuations(std::vector<Piece> &pieces, PieceArena &arena) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (out > 0 && pieces[i].continued && pieces[out - 1].docno == pieces[i].docno) {
             Piece &prev = pieces[out - 1];
-            prev.data.insert(prev.data.end(), pieces[i].data.begin(), pieces[i].data.end());
+            prev.data = arena.join(prev.data, pieces[i].data);
             prev.continues = pieces[i].continues;
             continue;
         }
@@ -143,9 +143,8 @@ std::vector<std::vector<Piece>> pack(std::vector<Piece> pieces, std::size_t capa
                 startLeaf();
                 continue;
             }
-            Piece tail{piece.docno, std::vector<uint8_t>(piece.data.begin() + static_cast<std::ptrdiff_t>(cut), piece.data.end()),
-                       true, piece.continues, positionAfter(piece, cut)};
-            piece.data.resize(cut);
+            Piece tail{piece.docno, piece.data.subspan(cut), true, piece.continues, positionAfter(piece, cut)};
+            piece.data = piece.data.first(cut);
             piece.continues = true;
             leaves.back().push_back(std::move(piece));
             startLeaf();
@@ -202,16 +201,46 @@ std::vector<uint8_t> readLeafBytes(TreeFiles files, const BranchEntry &entry, Le
     return bytes;
 }
 
+// Reads a branch node from its ND block in the cache.
+BranchNode readBranchBlock(BlockFile &nd, uint32_t block) {
+    const BlockRef ref = nd.read(block);
+    try {
+        BranchNode node = readBranch({ref.data, nd.blockSize()});
+        nd.unpin(ref);
+        return node;
+    } catch (...) {
+        nd.unpin(ref);
+        throw;
+    }
+}
+
 }  // namespace
 
-std::vector<Piece> piecesOf(const LeafNode &leaf, uint32_t continue_position) {
+std::span<const uint8_t> PieceArena::keep(std::vector<uint8_t> bytes) {
+    buffers_.push_back(std::move(bytes));
+    return buffers_.back();
+}
+
+std::span<const uint8_t> PieceArena::copy(std::span<const uint8_t> bytes) {
+    return keep(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::span<const uint8_t> PieceArena::join(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    std::vector<uint8_t> joined;
+    joined.reserve(a.size() + b.size());
+    joined.insert(joined.end(), a.begin(), a.end());
+    joined.insert(joined.end(), b.begin(), b.end());
+    return keep(std::move(joined));
+}
+
+std::vector<Piece> piecesOf(const LeafView &leaf, uint32_t continue_position) {
     std::vector<Piece> pieces;
     posting::ChunkReader reader(leaf.chunks, leaf.continued ? leaf.first_docno : -1);
     int32_t prev = -1;
     while (reader.next()) {
         const bool continued = pieces.empty() && leaf.continued;
         if (!continued && reader.docno() <= prev) treeOrder();
-        Piece p{reader.docno(), std::vector<uint8_t>(reader.positionData().begin(), reader.positionData().end()), continued};
+        Piece p{reader.docno(), reader.positionData(), continued};
         if (continued) {
             const uint32_t delta = firstDelta(p.data);
             if (delta > continue_position) treeOrder();
@@ -251,8 +280,8 @@ LeafNode leafOf(const std::vector<Piece> &pieces, uint32_t reserved) {
 }
 
 std::vector<Piece> piecesOfStream(std::span<const uint8_t> chunks) {
-    LeafNode whole;
-    whole.chunks.assign(chunks.begin(), chunks.end());
+    LeafView whole;
+    whole.chunks = chunks;
     return piecesOf(whole, 0);
 }
 
@@ -287,17 +316,15 @@ std::unique_ptr<TreeNode> PostingTree::load(const BranchEntry &entry, uint8_t la
     auto node = std::make_unique<TreeNode>();
     node->block = entry.block;
     if (layer == kChildrenAreBranches) {
-        std::vector<uint8_t> bytes(files_.nd->blockSize());
-        files_.nd->copyOut(entry.block, bytes);
-        BranchNode branch = readBranch(bytes);
+        BranchNode branch = readBranchBlock(*files_.nd, entry.block);
         node->leaf = false;
         node->layer = branch.childlayer;
         node->entries = std::move(branch.entries);
         node->children.resize(node->entries.size());
         return node;
     }
-    const std::vector<uint8_t> bytes = readLeafBytes(files_, entry, node->source);
-    const LeafNode leaf = readLeaf(bytes, leaf_capacity_, node->source);
+    const std::span<const uint8_t> bytes = arena_.keep(readLeafBytes(files_, entry, node->source));
+    const LeafView leaf = viewLeaf(bytes, leaf_capacity_, node->source);
     node->pieces = piecesOf(leaf, entry.continue_position);
     node->reserved = leaf.reserved;
     node->loaded_bytes = static_cast<uint32_t>(leaf.chunks.size());
@@ -398,7 +425,7 @@ void PostingTree::growRoot(std::vector<std::unique_ptr<TreeNode>> siblings) {
 }
 
 void PostingTree::insert(std::span<const uint8_t> chunks) {
-    std::vector<Piece> pieces = piecesOfStream(chunks);
+    std::vector<Piece> pieces = piecesOfStream(arena_.copy(chunks));
     if (pieces.empty()) return;
     if (!root_) {
         root_ = stored_.block == kNoBlock || emptied_ ? newNode(true, 0)
@@ -440,7 +467,7 @@ void PostingTree::rebalanceLeaves(TreeNode &node) {
             continue;
         }
         for (Piece &p : right.pieces) left.pieces.push_back(std::move(p));
-        joinContinuations(left.pieces);
+        joinContinuations(left.pieces, arena_);
         left.modified = true;
         release(right);
         node.entries.erase(node.entries.begin() + static_cast<std::ptrdiff_t>(r));
@@ -609,31 +636,164 @@ TreeRoot PostingTree::writeBack() {
     return r;
 }
 
+namespace {
+
+// Most LF blocks read with one call when a branch node's leaves lie in
+// consecutive blocks.
+constexpr uint32_t kLeafRunBlocks = 16;
+
+// Builds a sequential chunk stream (first difference from -1) from the
+// leaves of a tree in order, copying their chunk bytes as they are: only the
+// first chunk of each leaf gets a new header, its difference counted from
+// the last document before it, or, when it continues that document, it is
+// joined to the chunk before it (whose header takes the joined length). For
+// a tree as written, the result equals what ChunkStreamWriter makes of the
+// leaves' pieces. Only the first chunk of a leaf is decoded here, and, in a
+// leaf whose last document goes on (flg_continue), the chunks after its last
+// pinpoint; otherwise the leaf's last document number comes from its
+// header. Like a posting file's, the stream is checked where it is decoded
+// (posting_codec.h raises 16 on chunks that leave it).
+class LeafStreamAppender {
+public:
+    explicit LeafStreamAppender(std::vector<uint8_t> &out) : out_(out) {}
+    void add(const LeafView &leaf, uint32_t continue_position);
+
+private:
+    void addFirst(int32_t docno, std::span<const uint8_t> data, bool continued);
+
+    std::vector<uint8_t> &out_;
+    int32_t last_docno_ = -1;
+    uint32_t last_diff_ = 0;
+    std::size_t last_at_ = 0;       // where the last chunk's header starts
+    std::size_t last_data_at_ = 0;  // where its data starts
+    bool last_known_ = false;       // whether the two above are known
+};
+
+void LeafStreamAppender::addFirst(int32_t docno, std::span<const uint8_t> data, bool continued) {
+    uint8_t header[posting::kMaxChunkHeaderBytes];
+    if (continued && docno == last_docno_ && last_known_) {
+        const std::size_t length = out_.size() - last_data_at_ + data.size();
+        const std::size_t n = posting::encodeChunkHeader({last_diff_, static_cast<uint32_t>(length)}, header);
+        const auto at = out_.begin() + static_cast<std::ptrdiff_t>(last_at_);
+        if (n == last_data_at_ - last_at_) {
+            std::copy(header, header + n, at);
+        } else {
+            out_.erase(at, out_.begin() + static_cast<std::ptrdiff_t>(last_data_at_));
+            out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(last_at_), header, header + n);
+            last_data_at_ = last_at_ + n;
+        }
+        out_.insert(out_.end(), data.begin(), data.end());
+        return;
+    }
+    last_diff_ = static_cast<uint32_t>(docno - last_docno_);
+    const std::size_t n = posting::encodeChunkHeader({last_diff_, static_cast<uint32_t>(data.size())}, header);
+    last_at_ = out_.size();
+    out_.insert(out_.end(), header, header + n);
+    last_data_at_ = out_.size();
+    out_.insert(out_.end(), data.begin(), data.end());
+    last_docno_ = docno;
+    last_known_ = true;
+}
+
+void LeafStreamAppender::add(const LeafView &leaf, uint32_t continue_position) {
+    const std::span<const uint8_t> chunks = leaf.chunks;
+    posting::ChunkReader first(chunks, leaf.continued ? leaf.first_docno : -1);
+    if (!first.next()) return;
+    if (leaf.continued && firstDelta(first.positionData()) > continue_position) treeOrder();
+    addFirst(first.docno(), first.positionData(), leaf.continued);
+    const auto rest_at = static_cast<std::size_t>(first.positionData().data() + first.positionData().size() - chunks.data());
+    if (rest_at == chunks.size()) return;
+    if (!leaf.continues) {
+        // No document goes on in the next leaf: its last chunk is not needed.
+        out_.insert(out_.end(), chunks.begin() + static_cast<std::ptrdiff_t>(rest_at), chunks.end());
+        last_docno_ = leaf.last_docno;
+        last_known_ = false;
+        return;
+    }
+    // The last chunk, for the join with the next leaf: walked to from the
+    // last pinpoint, which samples one of the last chunks in 32.
+    std::size_t from = rest_at;
+    int32_t prev = first.docno();
+    for (std::size_t i = leaf.pinpoint_count; i-- > 0;) {
+        if (leaf.pinpoints[i].offset < rest_at || leaf.pinpoints[i].offset >= chunks.size()) continue;
+        from = leaf.pinpoints[i].offset;
+        prev = leaf.pinpoints[i].docno_before;
+        break;
+    }
+    posting::ChunkReader rest(chunks.subspan(from), prev);
+    std::size_t last_at = from;
+    std::size_t last_data_at = from;
+    uint32_t last_diff = 0;
+    while (rest.next()) {
+        last_at = from + rest.chunkOffset();
+        last_data_at = static_cast<std::size_t>(rest.positionData().data() - chunks.data());
+        last_diff = static_cast<uint32_t>(rest.docno() - prev);
+        prev = rest.docno();
+    }
+    const std::size_t base = out_.size() - rest_at;
+    out_.insert(out_.end(), chunks.begin() + static_cast<std::ptrdiff_t>(rest_at), chunks.end());
+    last_at_ = base + last_at;
+    last_data_at_ = base + last_data_at;
+    last_diff_ = last_diff;
+    last_docno_ = prev;
+    last_known_ = true;
+}
+
+}  // namespace
+
 TreeCursor::TreeCursor(TreeFiles files, uint32_t root, bool root_is_branch)
     : files_(files), root_(root), root_is_branch_(root_is_branch) {}
 
-void TreeCursor::descend(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost) {
+// Reads branch nodes from block down to the node whose children are leaves,
+// pushing a frame for each; returns the leaf block chosen there (block
+// itself when it is a leaf).
+uint32_t TreeCursor::descendBranches(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost) {
     while (is_branch) {
         if (frames_.size() >= kMaxDepth) fail(kIntegrityLost, errcode::kTreeTooDeep);
-        std::vector<uint8_t> bytes(files_.nd->blockSize());
-        files_.nd->copyOut(block, bytes);
-        BranchNode node = readBranch(bytes);
+        BranchNode node = readBranchBlock(*files_.nd, block);
         const std::size_t index = leftmost ? 0 : childFor(node.entries, docno, position);
         is_branch = node.childlayer == kChildrenAreBranches;
         block = node.entries[index].block;
         frames_.push_back({std::move(node), index});
     }
+    return block;
+}
+
+void TreeCursor::descend(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost) {
+    block = descendBranches(block, is_branch, docno, position, leftmost);
     enterLeaf(frames_.empty() ? nullptr : &frames_.back().node.entries[frames_.back().index], block);
 }
 
-void TreeCursor::enterLeaf(const BranchEntry *entry, uint32_t block) {
+void TreeCursor::countLeaf() {
     // A tree holds each LF block once and at most one leaf in a slice: more
     // leaves than that means a cycle in damaged branch nodes.
     if (++leaves_visited_ > uint64_t{files_.lf->blockCount()} + 1) treeOrder();
-    const BranchEntry root_entry{0, 0, 0, block};
-    LeafSource source;
-    const std::vector<uint8_t> bytes = readLeafBytes(files_, entry ? *entry : root_entry, source);
-    leaf_ = readLeaf(bytes, leafCapacity(files_.lf->blockSize()), source);
+}
+
+uint8_t *TreeCursor::leafBuffer(std::size_t blocks) {
+    if (blocks > buffer_blocks_) {
+        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(blocks * files_.lf->blockSize());
+        buffer_blocks_ = blocks;
+    }
+    return buffer_.get();
+}
+
+LeafView TreeCursor::readLeafOf(const BranchEntry &entry) {
+    countLeaf();
+    const std::size_t capacity = leafCapacity(files_.lf->blockSize());
+    if (entry.slice != 0) {
+        LeafSource source;
+        slice_ = readLeafBytes(files_, entry, source);
+        return viewLeaf(slice_, capacity, source);
+    }
+    if (entry.block == kNoBlock) fail(kUnexpectedError, errcode::kLeafWithoutBlock);
+    uint8_t *buffer = leafBuffer(1);
+    files_.lf->copyOutRun(entry.block, 1, buffer);
+    return viewLeaf({buffer, files_.lf->blockSize()}, capacity, {LeafSource::kBlock, entry.block, 0, 0});
+}
+
+void TreeCursor::enterLeaf(const BranchEntry *entry, uint32_t block) {
+    leaf_ = readLeafOf(entry ? *entry : BranchEntry{0, 0, 0, block});
     continue_position_ = entry ? entry->continue_position : 0;
     in_leaf_ = true;
     startChunks(0, leaf_.continued ? leaf_.first_docno : -1);
@@ -676,6 +836,19 @@ bool TreeCursor::nextLeaf() {
     return true;
 }
 
+// Moves to the next node whose children are leaves, once every leaf of the
+// current one was taken: false at the end of the tree.
+bool TreeCursor::nextLeafParent() {
+    frames_.back().index = frames_.back().node.entries.size() - 1;
+    while (!frames_.empty() && frames_.back().index + 1 >= frames_.back().node.entries.size()) frames_.pop_back();
+    if (frames_.empty()) return false;
+    // Only the last frame's children are leaves: this one's are branches.
+    Frame &top = frames_.back();
+    ++top.index;
+    descendBranches(top.node.entries[top.index].block, true, 0, 0, true);
+    return true;
+}
+
 int TreeCursor::next(Posting &out) {
     if (!in_leaf_ && !at_end_) return seek(0, 0, out);
     while (!at_end_) {
@@ -706,7 +879,7 @@ int TreeCursor::seek(int32_t docno, uint32_t position, Posting &out) {
     at_end_ = root_ == kNoBlock;
     if (at_end_) return kEndOfPostings;
     descend(root_, root_is_branch_, docno, position, false);
-    for (std::size_t i = 0; i < leaf_.pinpoints.size() && leaf_.pinpoints[i].docno_before < docno; ++i) {
+    for (std::size_t i = 0; i < leaf_.pinpoint_count && leaf_.pinpoints[i].docno_before < docno; ++i) {
         if (leaf_.pinpoints[i].offset >= leaf_.chunks.size()) treeOrder();
         startChunks(leaf_.pinpoints[i].offset, leaf_.pinpoints[i].docno_before);
     }
@@ -717,17 +890,40 @@ int TreeCursor::seek(int32_t docno, uint32_t position, Posting &out) {
     return result;
 }
 
-std::vector<uint8_t> TreeCursor::readAll() {
-    ChunkStreamWriter stream;
+void TreeCursor::readAll(std::vector<uint8_t> &out) {
     frames_.clear();
     leaves_visited_ = 0;
-    if (root_ == kNoBlock) return stream.take();
-    descend(root_, root_is_branch_, 0, 0, true);
-    do {
-        for (const Piece &p : piecesOf(leaf_, continue_position_)) stream.add(p);
-    } while (nextLeaf());
     at_end_ = true;
-    return stream.take();
+    in_leaf_ = false;
+    if (root_ == kNoBlock) return;
+    LeafStreamAppender stream(out);
+    if (!root_is_branch_) return stream.add(readLeafOf(BranchEntry{0, 0, 0, root_}), 0);
+    descendBranches(root_, true, 0, 0, true);
+    const uint32_t block_size = files_.lf->blockSize();
+    const std::size_t capacity = leafCapacity(block_size);
+    do {
+        const std::vector<BranchEntry> &entries = frames_.back().node.entries;
+        for (std::size_t i = 0; i < entries.size();) {
+            const BranchEntry &e = entries[i];
+            uint32_t run = 0;
+            while (i + run < entries.size() && run < kLeafRunBlocks && entries[i + run].slice == 0 &&
+                   e.block != kNoBlock && entries[i + run].block == e.block + run) {
+                ++run;
+            }
+            if (run == 0) {
+                stream.add(readLeafOf(e), e.continue_position);
+                ++i;
+                continue;
+            }
+            uint8_t *buffer = leafBuffer(run);
+            files_.lf->copyOutRun(e.block, run, buffer);
+            for (uint32_t k = 0; k < run; ++k, ++i) {
+                countLeaf();
+                const std::span<const uint8_t> bytes(buffer + std::size_t{k} * block_size, block_size);
+                stream.add(viewLeaf(bytes, capacity, {LeafSource::kBlock, e.block + k, 0, 0}), entries[i].continue_position);
+            }
+        }
+    } while (nextLeafParent());
 }
 
 }  // namespace ndx

@@ -60,13 +60,28 @@ struct TreeFiles {
 // One document's chunk in a leaf. The position data is as stored: for a
 // chunk that continues a document from the previous leaf the first
 // difference counts from where that leaf stopped; origin is the absolute
-// position the differences count from.
+// position the differences count from. The data is a view: of the stream
+// the pieces were taken from, or of a PieceArena.
 struct Piece {
     int32_t docno;
-    std::vector<uint8_t> data;
+    std::span<const uint8_t> data;
     bool continued = false;  // the document started in an earlier leaf
     bool continues = false;  // the document goes on in the next leaf
     uint32_t origin = 0;
+};
+
+// The bytes that pieces look into (leaves read, streams inserted, joined
+// data), kept until cleared: a buffer never moves once added, so no piece
+// needs bytes of its own.
+class PieceArena {
+public:
+    std::span<const uint8_t> keep(std::vector<uint8_t> bytes);
+    std::span<const uint8_t> copy(std::span<const uint8_t> bytes);
+    std::span<const uint8_t> join(std::span<const uint8_t> a, std::span<const uint8_t> b);
+    void clear() { buffers_.clear(); }
+
+private:
+    std::vector<std::vector<uint8_t>> buffers_;
 };
 
 // The root of a tree as the key record holds it.
@@ -116,13 +131,15 @@ private:
     int64_t doc_delta_ = 0;
     std::set<int32_t> removed_;  // documents whose chunks were dropped
     bool emptied_ = false;
+    PieceArena arena_;
 };
 
-// The leaf content as pieces, and back: shared by the tree, the medium
-// lists of the posting store and the readers.
-std::vector<Piece> piecesOf(const LeafNode &leaf, uint32_t continue_position);
+// The leaf content as pieces (views of the leaf's chunks), and back:
+// shared by the tree and the lists of the posting store.
+std::vector<Piece> piecesOf(const LeafView &leaf, uint32_t continue_position);
 LeafNode leafOf(const std::vector<Piece> &pieces, uint32_t reserved);
-// The pieces of a sequential chunk stream (first difference from -1).
+// The pieces of a sequential chunk stream (first difference from -1), as
+// views of it.
 std::vector<Piece> piecesOfStream(std::span<const uint8_t> chunks);
 
 // Builds a sequential chunk stream (first difference from -1) from pieces
@@ -148,6 +165,8 @@ struct Posting {
 
 // An independent reader of one tree: a path of branch nodes from the root
 // to the current leaf, loaded on demand, and the position in the leaf.
+// Leaves are read into a buffer of the cursor (LF blocks by
+// BlockFile::copyOutRun) and looked at in place.
 class TreeCursor {
 public:
     TreeCursor(TreeFiles files, uint32_t root, bool root_is_branch);
@@ -157,25 +176,35 @@ public:
     int seek(int32_t docno, uint32_t position, Posting &out);
     // The next posting: 0, or 99 at the end.
     int next(Posting &out);
-    // Every chunk of the tree as one sequential chunk stream.
-    std::vector<uint8_t> readAll();
+    // Appends every chunk of the tree to out as one sequential chunk stream
+    // (first difference from -1); the cursor is then at its end. The leaves
+    // of a branch node that lie in consecutive LF blocks are read together.
+    void readAll(std::vector<uint8_t> &out);
 
 private:
     struct Frame {
         BranchNode node;
         std::size_t index;
     };
+    uint32_t descendBranches(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost);
     void descend(uint32_t block, bool is_branch, int32_t docno, uint32_t position, bool leftmost);
+    void countLeaf();
+    uint8_t *leafBuffer(std::size_t blocks);
+    LeafView readLeafOf(const BranchEntry &entry);
     void enterLeaf(const BranchEntry *entry, uint32_t block);
     void startChunks(std::size_t offset, int32_t docno_before);
     bool nextChunk();
     bool nextLeaf();
+    bool nextLeafParent();
 
     TreeFiles files_;
     uint32_t root_;
     bool root_is_branch_;
     std::vector<Frame> frames_;
-    LeafNode leaf_;
+    std::unique_ptr<uint8_t[]> buffer_;  // LF blocks read
+    std::size_t buffer_blocks_ = 0;
+    std::vector<uint8_t> slice_;  // a leaf read from a slice
+    LeafView leaf_;
     uint32_t continue_position_ = 0;
     bool in_leaf_ = false;
     bool at_end_ = false;

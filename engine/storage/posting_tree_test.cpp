@@ -198,7 +198,7 @@ TEST_F(StoreTest, LongDocumentsContinueInTheNextLeaf) {
     EXPECT_EQ(root.entries[1].continue_position, in_first + 1);
     EXPECT_EQ(root.entries[0].continue_position, 0u);
     EXPECT_LE(first.chunks.size(), 4096u - 280 - 80);
-    EXPECT_EQ(modelOf(store_->read(r)), m);
+    EXPECT_EQ(store_->read(r), streamOf(m)) << "the continued document joined into one chunk";
     TreeCursor cursor = store_->cursor(r);
     Posting p;
     ASSERT_EQ(cursor.seek(9, static_cast<uint32_t>(in_first + 5), p), 0);
@@ -306,14 +306,23 @@ TEST(NodeChecks, LeavesWithTooManyPinpointsAreRefused) {
 
 // Random insertions and deletions over many keys against an in-memory
 // model, checked after every commit (and after a rollback, which must
-// leave the committed version), by whole reads and by seek and next.
+// leave the committed version), by whole reads and by seek and next. A
+// whole read is the model's sequential stream byte for byte, through the
+// store being updated (its cache) and, once the files were closed and
+// reopened, through a store opened for reading (runs of leaf blocks read
+// from the file at once).
 class ModelTest : public StoreTest {
 protected:
-    void check(const std::vector<KeyRecord> &records, const std::vector<Model> &models, std::minstd_rand &rng) {
+    void check(const std::vector<KeyRecord> &records, const std::vector<Model> &models, std::minstd_rand &rng,
+               bool reopened) {
+        const std::unique_ptr<PostingStore> reader = reopened ? PostingStore::openForReading(fs_) : nullptr;
         for (std::size_t k = 0; k < records.size(); ++k) {
             const KeyRecord &r = records[k];
             const Model &m = models[k];
-            ASSERT_EQ(modelOf(store_->read(r)), m) << "key " << k;
+            ASSERT_EQ(store_->read(r), streamOf(m)) << "key " << k;
+            if (reader) {
+                ASSERT_EQ(reader->read(r), streamOf(m)) << "key " << k << ", read-only store";
+            }
             ASSERT_EQ(r.doc_count, static_cast<int32_t>(m.size())) << "key " << k;
             ASSERT_EQ(r.last_docno, m.empty() ? -1 : m.rbegin()->first) << "key " << k;
             if (r.posting_flags != storage_kind::kLeafRoot && r.posting_flags != storage_kind::kBranchRoot) continue;
@@ -398,14 +407,14 @@ TEST_F(ModelTest, RandomUpdatesMatchTheModel) {
             models = next_models;
         }
         if (round % 5 == 4) reopen();
-        check(records, models, rng);
+        check(records, models, rng, round % 5 == 4);
         if (::testing::Test::HasFatalFailure()) return;
     }
     std::set<uint8_t> kinds;
     for (const KeyRecord &r : records) kinds.insert(r.posting_flags);
     EXPECT_TRUE(kinds.contains(1) && kinds.contains(8)) << "the keys took small and tree forms";
     reopen();
-    check(records, models, rng);
+    check(records, models, rng, true);
 }
 
 }  // namespace

@@ -357,13 +357,6 @@ static int write_map(FILE *f, const void *context) {
 
 int docmap_save(const DocMap *map, const char *path) { return replace_file(path, write_map, map); }
 
-DocEntry *docmap_find_docno(DocMap *map, int32_t docno) {
-    for (size_t i = 0; i < map->count; ++i) {
-        if (map->docs[i].docno == docno) return &map->docs[i];
-    }
-    return NULL;
-}
-
 DocEntry *docmap_find_path(DocMap *map, const char *path) {
     for (size_t i = 0; i < map->count; ++i) {
         if (map->docs[i].live && strcmp(map->docs[i].path, path) == 0) return &map->docs[i];

@@ -567,20 +567,63 @@ static const char delete_help[] =
     "  --work DIR   directory for work files (default: the index's)\n"
     "  --help       show this help\n";
 
+/* The map's entries in the two orders that arguments name documents by, so
+ * that each argument is one binary search however many are given. */
+typedef struct {
+    DocEntry **by_docno; /* every entry */
+    DocEntry **by_path;  /* the live entries */
+    size_t count;
+    size_t live;
+} DocLookup;
+
+static int entry_docno_order(const void *a, const void *b) {
+    const int32_t x = (*(DocEntry *const *)a)->docno;
+    const int32_t y = (*(DocEntry *const *)b)->docno;
+    return (x > y) - (x < y);
+}
+
+static int entry_path_order(const void *a, const void *b) {
+    return strcmp((*(DocEntry *const *)a)->path, (*(DocEntry *const *)b)->path);
+}
+
+static DocLookup doc_lookup_of(DocMap *map) {
+    DocLookup lookup = {NULL, NULL, map->count, 0};
+    const size_t slots = map->count > 0 ? map->count : 1;
+    lookup.by_docno = malloc(slots * sizeof *lookup.by_docno);
+    lookup.by_path = malloc(slots * sizeof *lookup.by_path);
+    if (lookup.by_docno == NULL || lookup.by_path == NULL) abort();
+    for (size_t i = 0; i < map->count; ++i) {
+        lookup.by_docno[i] = &map->docs[i];
+        if (map->docs[i].live) lookup.by_path[lookup.live++] = &map->docs[i];
+    }
+    qsort(lookup.by_docno, lookup.count, sizeof *lookup.by_docno, entry_docno_order);
+    qsort(lookup.by_path, lookup.live, sizeof *lookup.by_path, entry_path_order);
+    return lookup;
+}
+
+static void doc_lookup_free(DocLookup *lookup) {
+    free(lookup->by_docno);
+    free(lookup->by_path);
+}
+
 /* The live document that an argument names, or NULL (reported). */
-static DocEntry *named_document(const char *cmd, DocMap *map, const char *arg) {
+static DocEntry *named_document(const char *cmd, const DocLookup *lookup, const char *arg) {
     long number = 0;
-    DocEntry *e = NULL;
+    DocEntry probe = {0};
+    const DocEntry *key = &probe;
+    DocEntry **found = NULL;
     if (parse_count(arg, INT32_MAX, &number) == 0) {
-        e = docmap_find_docno(map, (int32_t)number);
-        if (e != NULL && !e->live) e = NULL;
+        probe.docno = (int32_t)number;
+        found = bsearch(&key, lookup->by_docno, lookup->count, sizeof *lookup->by_docno, entry_docno_order);
+        if (found != NULL && !(*found)->live) found = NULL;
     } else {
         char *real = realpath(arg, NULL);
-        e = docmap_find_path(map, real != NULL ? real : arg);
+        probe.path = real != NULL ? real : (char *)arg;
+        found = bsearch(&key, lookup->by_path, lookup->live, sizeof *lookup->by_path, entry_path_order);
         free(real);
     }
-    if (e == NULL) failure(cmd, "no document %s in the index", arg);
-    return e;
+    if (found == NULL) failure(cmd, "no document %s in the index", arg);
+    return found != NULL ? *found : NULL;
 }
 
 /* The intent line of a deletion: "delete N N ...". */
@@ -634,10 +677,11 @@ static int delete_locked(const char *cmd, const IndexRef *ref, char **names, int
     int32_t *numbers = calloc((size_t)wanted, sizeof *numbers);
     DocEntry **entries = calloc((size_t)wanted, sizeof *entries);
     if (numbers == NULL || entries == NULL) abort();
+    DocLookup lookup = doc_lookup_of(&map);
     int found = 0;
     size_t missing = 0;
     for (int i = 0; i < wanted; ++i) {
-        DocEntry *e = named_document(cmd, &map, names[i]);
+        DocEntry *e = named_document(cmd, &lookup, names[i]);
         if (e == NULL) {
             ++missing;
             continue;
@@ -645,6 +689,7 @@ static int delete_locked(const char *cmd, const IndexRef *ref, char **names, int
         entries[found] = e;
         numbers[found++] = e->docno;
     }
+    doc_lookup_free(&lookup);
     int status = EXIT_DONE;
     if (found > 0) {
         for (int i = 0; i < found; ++i) entries[i]->live = 0;

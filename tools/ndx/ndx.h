@@ -132,7 +132,6 @@ void docmap_add(DocMap *map, int32_t docno, const char *path, const FileStamp *s
 /* Adds a path to walk again at update (once) and an --exclude glob. */
 void docmap_add_root(DocMap *map, const char *root);
 void docmap_add_exclude(DocMap *map, const char *glob);
-DocEntry *docmap_find_docno(DocMap *map, int32_t docno);
 DocEntry *docmap_find_path(DocMap *map, const char *path);
 int32_t docmap_next_docno(const DocMap *map);
 void docmap_free(DocMap *map);

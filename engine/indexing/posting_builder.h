@@ -1,16 +1,22 @@
 // The posting data of one key as a build writes it: document chunks in the
 // code of storage/posting_codec.h, fed either position by position (a
 // flush) or chunk by chunk (a merge, which copies the position data of its
-// input sections as it stands).
+// input sections as it stands, and whole runs of chunks as they stand).
 //
 // A merge may meet the same document at the end of one section and the
 // start of the next (a document flushed in pieces). Its positions then
 // continue the open chunk: the first position of the later chunk is
 // re-coded as its difference to the last position of the open one and the
 // rest of the position data is copied.
+//
+// The data is written in place into one buffer kept from key to key: a
+// chunk's position data goes right behind room for the shortest header its
+// document difference allows (a data length of 1 to 15), and only a chunk
+// whose header turns out longer has its data moved when it is closed.
 #ifndef NDX_INDEXING_POSTING_BUILDER_H
 #define NDX_INDEXING_POSTING_BUILDER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,6 +32,11 @@ public:
     void addPosition(uint32_t position);
     // Adds the position data of a chunk of docno as it stands.
     void addChunk(int32_t docno, std::span<const uint8_t> position_data);
+    // Closes the open chunk and appends count whole chunks as they stand:
+    // the first counts its document from the open chunk's, the others from
+    // the one before them, every document after the one before it, the
+    // last one last_docno.
+    void appendChunks(std::span<const uint8_t> chunks, int32_t count, int32_t last_docno);
 
     // Closes the open chunk; the posting data of the key.
     std::span<const uint8_t> finish();
@@ -36,11 +47,20 @@ public:
     int32_t documentCount() const { return documents_; }
 
 private:
+    // Room for n more bytes at the end of the data; where they start.
+    uint8_t *room(std::size_t n) {
+        if (out_.size() - used_ < n) grow(n);
+        return out_.data() + used_;
+    }
+    void grow(std::size_t n);
+    void append(std::span<const uint8_t> bytes);
     void closeChunk();
     uint32_t lastPositionOfOpenChunk() const;
 
-    std::vector<uint8_t> out_;
-    std::vector<uint8_t> chunk_;  // position data of the open chunk
+    std::vector<uint8_t> out_;    // bytes [0, used_) are the data so far
+    std::size_t used_ = 0;
+    std::size_t header_at_ = 0;   // where the open chunk's header goes
+    std::size_t data_at_ = 0;     // where the open chunk's position data starts
     int32_t docno_ = -1;
     int32_t chunk_base_ = -1;     // document of the chunk before the open one
     uint32_t last_position_ = 0;

@@ -89,6 +89,7 @@ private:
     int64_t header_position_;
     uint64_t posting_bytes_ = 0;
     std::vector<DocTableEntry> documents_;
+    Key out_;  // the key record being written, its buffers kept from key to key
 };
 
 // The reading buffers of one merge input.
@@ -113,8 +114,9 @@ public:
     // Moves to the next key; false after the last.
     bool next();
     const Key &key() const { return key_; }
-    // Posting data of a key record of this section (empty without data).
-    std::vector<uint8_t> postings(const KeyRecord &record);
+    // Posting data of a key record of this section (empty without data),
+    // valid until the next call.
+    std::span<const uint8_t> postings(const KeyRecord &record);
 
 private:
     // The raw records index .. index + count - 1, read into the key buffer
@@ -131,6 +133,7 @@ private:
     std::size_t buffered_ = 0;   // records in the buffer
     std::size_t key_records_;
     std::vector<uint8_t> window_;
+    std::vector<uint8_t> long_postings_;  // posting data longer than the window
     uint64_t window_start_ = 0;
     std::size_t window_length_ = 0;
     Key key_;

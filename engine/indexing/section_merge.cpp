@@ -1,7 +1,9 @@
 #include "indexing/section_merge.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -32,17 +34,77 @@ std::vector<Input> openInputs(std::span<const Section> sections, int64_t memory)
     return inputs;
 }
 
-// Adds the postings of one input's key record, without its deleted documents.
-// Returns whether the record was a key without posting data.
-bool addPostings(SectionReader &reader, const KeyRecord &record, PostingBuilder &builder) {
-    if (record.posting_flags == kNoPostings) return true;
-    const std::vector<uint8_t> data = reader.postings(record);
-    const DeletionList *deleted = reader.section().deleted.get();
+// The chunks of an input's posting data that a merge may copy as they
+// stand: every chunk but the first and the last, when each chunk's header
+// is in the shortest form the writers use, its document comes after the
+// one before it and its data is no longer than a chunk may be. The first
+// chunk's document difference counts from the merged chunk before it and
+// the last may be continued by the next input, so those two go through
+// the builder.
+struct CopyableChunks {
+    std::size_t first_end = 0;    // where the second chunk starts
+    std::size_t last_start = 0;   // where the last chunk starts
+    int32_t count = 0;            // chunks between the two
+    int32_t last_docno = -1;      // document of the chunk before the last
+};
+
+bool inShortestForm(std::span<const uint8_t> data, const posting::ChunkReader &chunk, int32_t previous) {
+    uint8_t header[posting::kMaxChunkHeaderBytes];
+    const posting::ChunkHeader h{static_cast<uint32_t>(static_cast<int64_t>(chunk.docno()) - previous),
+                                 static_cast<uint32_t>(chunk.positionData().size())};
+    const std::size_t n = posting::encodeChunkHeader(h, header);
+    const std::size_t at = chunk.chunkOffset();
+    const auto stored = static_cast<std::size_t>(chunk.positionData().data() - data.data()) - at;
+    return stored == n && std::memcmp(data.data() + at, header, n) == 0;
+}
+
+std::optional<CopyableChunks> copyableChunks(std::span<const uint8_t> data) {
+    posting::ChunkReader chunks(data);
+    CopyableChunks c;
+    int32_t previous = -1;
+    int32_t seen = 0;
+    while (chunks.next()) {
+        if (chunks.docno() <= previous || chunks.positionData().size() > posting::kMaxChunkDataLength ||
+            !inShortestForm(data, chunks, previous)) {
+            return std::nullopt;
+        }
+        if (seen == 1) c.first_end = chunks.chunkOffset();
+        c.last_start = chunks.chunkOffset();
+        c.last_docno = previous;
+        previous = chunks.docno();
+        ++seen;
+    }
+    if (seen < 3) return std::nullopt;
+    c.count = seen - 2;
+    return c;
+}
+
+void addChunks(std::span<const uint8_t> data, const DeletionList *deleted, PostingBuilder &builder) {
     posting::ChunkReader chunks(data);
     while (chunks.next()) {
         if (deleted != nullptr && deleted->contains(chunks.docno())) continue;
         builder.addChunk(chunks.docno(), chunks.positionData());
     }
+}
+
+// Adds the postings of one input's key record, without its deleted documents.
+// Returns whether the record was a key without posting data.
+bool addPostings(SectionReader &reader, const KeyRecord &record, PostingBuilder &builder) {
+    if (record.posting_flags == kNoPostings) return true;
+    const std::span<const uint8_t> data = reader.postings(record);
+    const DeletionList *deleted = reader.section().deleted.get();
+    const bool deletes = deleted != nullptr && !deleted->empty();
+    const std::optional<CopyableChunks> copyable = deletes ? std::nullopt : copyableChunks(data);
+    if (!copyable) {
+        addChunks(data, deletes ? deleted : nullptr, builder);
+        return false;
+    }
+    addChunks(data.first(copyable->first_end), nullptr, builder);
+    builder.appendChunks(data.subspan(copyable->first_end, copyable->last_start - copyable->first_end), copyable->count,
+                         copyable->last_docno);
+    posting::ChunkReader last(data.subspan(copyable->last_start), copyable->last_docno);
+    last.next();
+    builder.addChunk(last.docno(), last.positionData());
     return false;
 }
 
@@ -92,11 +154,10 @@ void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder
             same.push_back(heap.top());
             heap.pop();
         }
-        const Key key = inputs[same.front()].reader->key();
         builder.clear();
         bool stop_word = false;
         for (std::size_t i : same) stop_word |= addPostings(*inputs[i].reader, inputs[i].reader->key().head, builder);
-        writer.write(key, kAppendKey, postingsOf(builder, stop_word));
+        writer.write(inputs[same.front()].reader->key(), kAppendKey, postingsOf(builder, stop_word));
         for (std::size_t i : same) {
             if (inputs[i].reader->next()) heap.push(i);
         }

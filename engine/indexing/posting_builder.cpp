@@ -5,7 +5,6 @@
 
 #include "indexing/build_errcodes.h"
 #include "frame/status.h"
-#include "storage/posting_codec.h"
 
 namespace ndx {
 namespace {
@@ -34,8 +33,7 @@ void PostingBuilder::append(std::span<const uint8_t> bytes) {
     used_ += bytes.size();
 }
 
-void PostingBuilder::startDocument(int32_t docno) {
-    if (chunk_open_ && docno == docno_) return;
+void PostingBuilder::openChunk(int32_t docno) {
     if (docno < docno_) fail(kUnexpectedError, errcode::kPostingDocumentOrder);
     if (chunk_open_) closeChunk();
     docno_ = docno;
@@ -50,13 +48,7 @@ void PostingBuilder::startDocument(int32_t docno) {
     ++documents_;
 }
 
-void PostingBuilder::addPosition(uint32_t position) {
-    const uint32_t last = lastPositionOfOpenChunk();
-    if (position < last) fail(kUnexpectedError, errcode::kPostingPositionOrder);
-    used_ += posting::encodeVarint(position - last, room(posting::kMaxVarintBytes));
-    last_position_ = position;
-    last_position_known_ = true;
-}
+void PostingBuilder::failPositionOrder() { fail(kUnexpectedError, errcode::kPostingPositionOrder); }
 
 void PostingBuilder::addChunk(int32_t docno, std::span<const uint8_t> position_data) {
     const bool continues = chunk_open_ && docno == docno_;
@@ -74,17 +66,21 @@ void PostingBuilder::addChunk(int32_t docno, std::span<const uint8_t> position_d
     last_position_known_ = used == position_data.size();
 }
 
-void PostingBuilder::appendChunks(std::span<const uint8_t> chunks, int32_t count, int32_t last_docno) {
-    if (count == 0) return;
+void PostingBuilder::appendChunks(const ChunkRun &run) {
+    if (run.count == 0) return;
     if (chunk_open_) closeChunk();
-    append(chunks);
-    documents_ += count;
-    docno_ = last_docno;
-    chunk_base_ = last_docno;
+    const std::size_t start = used_;
+    append(run.bytes);
+    documents_ += run.count;
+    header_at_ = start + run.last_start;
+    data_at_ = start + run.last_data;
+    chunk_base_ = run.before_last;
+    docno_ = run.last;
+    chunk_open_ = true;
+    last_position_known_ = false;
 }
 
 uint32_t PostingBuilder::lastPositionOfOpenChunk() const {
-    if (last_position_known_) return last_position_;
     posting::PositionReader reader(std::span<const uint8_t>(out_).subspan(data_at_, used_ - data_at_));
     uint32_t last = 0;
     while (reader.next()) last = reader.position();

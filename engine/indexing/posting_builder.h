@@ -21,22 +21,44 @@
 #include <span>
 #include <vector>
 
+#include "storage/posting_codec.h"
+
 namespace ndx {
+
+// Whole chunks of posting data as they stand: the first counts its
+// document from the chunk before the run, each other from the one before
+// it, documents ascending and every header in its shortest form.
+struct ChunkRun {
+    std::span<const uint8_t> bytes;
+    int32_t count = 0;
+    std::size_t last_start = 0;  // where the last chunk's header starts in bytes
+    std::size_t last_data = 0;   // where its position data starts
+    int32_t before_last = -1;    // document of the chunk before the last
+    int32_t last = -1;           // document of the last chunk
+};
 
 class PostingBuilder {
 public:
     // Opens the chunk of a document; documents ascend (17 otherwise). A
     // document equal to the open one continues it.
-    void startDocument(int32_t docno);
+    void startDocument(int32_t docno) {
+        if (chunk_open_ && docno == docno_) return;
+        openChunk(docno);
+    }
     // Adds a position of the open document; positions must not decrease.
-    void addPosition(uint32_t position);
+    void addPosition(uint32_t position) {
+        const uint32_t last = last_position_known_ ? last_position_ : lastPositionOfOpenChunk();
+        if (position < last) failPositionOrder();
+        used_ += posting::encodeVarint(position - last, room(posting::kMaxVarintBytes));
+        last_position_ = position;
+        last_position_known_ = true;
+    }
     // Adds the position data of a chunk of docno as it stands.
     void addChunk(int32_t docno, std::span<const uint8_t> position_data);
-    // Closes the open chunk and appends count whole chunks as they stand:
-    // the first counts its document from the open chunk's, the others from
-    // the one before them, every document after the one before it, the
-    // last one last_docno.
-    void appendChunks(std::span<const uint8_t> chunks, int32_t count, int32_t last_docno);
+    // Closes the open chunk and appends whole chunks as they stand; the
+    // last of them is the open chunk afterwards, which a later chunk of its
+    // document continues.
+    void appendChunks(const ChunkRun &run);
 
     // Closes the open chunk; the posting data of the key.
     std::span<const uint8_t> finish();
@@ -54,8 +76,10 @@ private:
     }
     void grow(std::size_t n);
     void append(std::span<const uint8_t> bytes);
+    void openChunk(int32_t docno);
     void closeChunk();
     uint32_t lastPositionOfOpenChunk() const;
+    [[noreturn]] static void failPositionOrder();
 
     std::vector<uint8_t> out_;    // bytes [0, used_) are the data so far
     std::size_t used_ = 0;

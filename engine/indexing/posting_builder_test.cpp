@@ -79,31 +79,38 @@ TEST(PostingBuilder, WritesWhatTheEncoderWritesForEveryHeaderForm) {
     EXPECT_EQ(built(second, builder), encoded(second));
 }
 
-// A merge feeds the first and last chunk of an input one by one and the
-// chunks between them as they stand; the result is the chunk-by-chunk one.
-TEST(PostingBuilder, ChunksCopiedAsTheyStandAfterOtherInputs) {
-    const std::vector<Document> earlier{{3, positions(2)}};
-    const std::vector<Document> later = everyHeaderForm();
-    std::vector<Document> all = earlier;
-    for (Document d : later) {
-        d.docno += 10;
-        all.push_back(d);
-    }
-    std::vector<Document> shifted(all.begin() + 1, all.end());
-    const std::vector<uint8_t> input = encoded(shifted);
+// A merge feeds the first chunk of an input through the builder and the
+// chunks after it as they stand; the last of them stays open, so that the
+// next input's piece of the same document continues it. The result is what
+// one encoder writes for all documents.
+TEST(PostingBuilder, ChunksCopiedAsTheyStandBetweenOtherInputs) {
+    const Document earlier{3, positions(2)};
+    std::vector<Document> input_docs = everyHeaderForm();
+    for (Document &d : input_docs) d.docno += 10;
+    const Document continued{input_docs.back().docno, {0xC00008, 0xD00000}};
+    std::vector<Document> all{earlier};
+    all.insert(all.end(), input_docs.begin(), input_docs.end());
+    all.back().positions.insert(all.back().positions.end(), continued.positions.begin(), continued.positions.end());
+
+    const std::vector<uint8_t> input = encoded(input_docs);
     const std::vector<Chunk> chunks = chunksOf(input);
-    ASSERT_EQ(chunks.size(), later.size());
+    ASSERT_EQ(chunks.size(), input_docs.size());
+    const std::span<const uint8_t> rest = std::span<const uint8_t>(input).subspan(chunks[1].whole.data() - input.data());
+    const Chunk &last = chunks.back();
+    ndx::ChunkRun run{rest,
+                      static_cast<int32_t>(chunks.size() - 1),
+                      static_cast<std::size_t>(last.whole.data() - rest.data()),
+                      static_cast<std::size_t>(last.data.data() - rest.data()),
+                      chunks[chunks.size() - 2].docno,
+                      last.docno};
+    const std::vector<uint8_t> next_input = encoded({continued});
 
     PostingBuilder builder;
-    builder.startDocument(3);
-    for (uint32_t p : earlier[0].positions) builder.addPosition(p);
+    builder.startDocument(earlier.docno);
+    for (uint32_t p : earlier.positions) builder.addPosition(p);
     builder.addChunk(chunks.front().docno, chunks.front().data);
-    const auto middle_start = chunks[1].whole.data() - input.data();
-    const auto middle_end = chunks.back().whole.data() - input.data();
-    builder.appendChunks(std::span<const uint8_t>(input).subspan(static_cast<std::size_t>(middle_start),
-                                                                 static_cast<std::size_t>(middle_end - middle_start)),
-                         static_cast<int32_t>(chunks.size() - 2), chunks[chunks.size() - 2].docno);
-    builder.addChunk(chunks.back().docno, chunks.back().data);
+    builder.appendChunks(run);
+    builder.addChunk(continued.docno, chunksOf(next_input).front().data);
     const std::span<const uint8_t> data = builder.finish();
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), encoded(all));
     EXPECT_EQ(builder.documentCount(), static_cast<int32_t>(all.size()));

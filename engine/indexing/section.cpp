@@ -111,9 +111,10 @@ Section SectionWriter::finish(int32_t doc_count) {
     keys_.writeDocumentTable(h_, documents_);
     keys_.writeHeader(h_);
     keys_.close();
+    const auto postings_end = static_cast<uint64_t>(postings_.size());
     postings_.close();
     const KeyFileLayout layout = layoutOf(h_, header_position_, fs_.pair);
-    return Section{fs_, header_position_, h_, layout.end, nullptr};
+    return Section{fs_, header_position_, h_, layout.end, nullptr, postings_end};
 }
 
 void SectionWriter::abandon() {
@@ -184,7 +185,9 @@ void SectionReader::fillWindow(uint64_t offset) {
     postings_.seekTo(static_cast<int64_t>(offset), errcode::kMergePostingSeek);
     window_start_ = offset;
     window_length_ = 0;
-    window_length_ = postings_.readSome(window_.data(), window_.size(), errcode::kMergePostingRead);
+    std::size_t wanted = window_.size();
+    if (section_.postings_end > offset) wanted = std::min<uint64_t>(wanted, section_.postings_end - offset);
+    window_length_ = postings_.readSome(window_.data(), wanted, errcode::kMergePostingRead);
 }
 
 std::span<const uint8_t> SectionReader::postings(const KeyRecord &record) {

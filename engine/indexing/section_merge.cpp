@@ -1,7 +1,6 @@
 #include "indexing/section_merge.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -34,20 +33,11 @@ std::vector<Input> openInputs(std::span<const Section> sections, int64_t memory)
     return inputs;
 }
 
-// The chunks of an input's posting data that a merge may copy as they
-// stand: every chunk but the first and the last, when each chunk's header
-// is in the shortest form the writers use, its document comes after the
-// one before it and its data is no longer than a chunk may be. The first
-// chunk's document difference counts from the merged chunk before it and
-// the last may be continued by the next input, so those two go through
-// the builder.
-struct CopyableChunks {
-    std::size_t first_end = 0;    // where the second chunk starts
-    std::size_t last_start = 0;   // where the last chunk starts
-    int32_t count = 0;            // chunks between the two
-    int32_t last_docno = -1;      // document of the chunk before the last
-};
-
+// The chunks of an input's posting data after its first, which a merge
+// copies as they stand when each chunk's header is in the shortest form the
+// writers use, its document comes after the one before it and its data is
+// no longer than a chunk may be. The first chunk's document difference
+// counts from the merged chunk before it, so it goes through the builder.
 bool inShortestForm(std::span<const uint8_t> data, const posting::ChunkReader &chunk, int32_t previous) {
     uint8_t header[posting::kMaxChunkHeaderBytes];
     const posting::ChunkHeader h{static_cast<uint32_t>(static_cast<int64_t>(chunk.docno()) - previous),
@@ -55,12 +45,20 @@ bool inShortestForm(std::span<const uint8_t> data, const posting::ChunkReader &c
     const std::size_t n = posting::encodeChunkHeader(h, header);
     const std::size_t at = chunk.chunkOffset();
     const auto stored = static_cast<std::size_t>(chunk.positionData().data() - data.data()) - at;
-    return stored == n && std::memcmp(data.data() + at, header, n) == 0;
+    if (stored != n) return false;
+    // A header is a few bytes: a loop, not a call.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[at + i] != header[i]) return false;
+    }
+    return true;
 }
 
-std::optional<CopyableChunks> copyableChunks(std::span<const uint8_t> data) {
+// The run after the first chunk (bytes start at the second chunk), or
+// nothing when there is none or a chunk must be re-coded.
+std::optional<ChunkRun> copyableRun(std::span<const uint8_t> data) {
     posting::ChunkReader chunks(data);
-    CopyableChunks c;
+    ChunkRun run;
+    std::size_t first_end = 0;
     int32_t previous = -1;
     int32_t seen = 0;
     while (chunks.next()) {
@@ -68,15 +66,20 @@ std::optional<CopyableChunks> copyableChunks(std::span<const uint8_t> data) {
             !inShortestForm(data, chunks, previous)) {
             return std::nullopt;
         }
-        if (seen == 1) c.first_end = chunks.chunkOffset();
-        c.last_start = chunks.chunkOffset();
-        c.last_docno = previous;
+        if (seen == 1) first_end = chunks.chunkOffset();
+        run.last_start = chunks.chunkOffset();
+        run.last_data = static_cast<std::size_t>(chunks.positionData().data() - data.data());
+        run.before_last = previous;
+        run.last = chunks.docno();
         previous = chunks.docno();
         ++seen;
     }
-    if (seen < 3) return std::nullopt;
-    c.count = seen - 2;
-    return c;
+    if (seen < 2) return std::nullopt;
+    run.bytes = data.subspan(first_end);
+    run.count = seen - 1;
+    run.last_start -= first_end;
+    run.last_data -= first_end;
+    return run;
 }
 
 void addChunks(std::span<const uint8_t> data, const DeletionList *deleted, PostingBuilder &builder) {
@@ -94,17 +97,13 @@ bool addPostings(SectionReader &reader, const KeyRecord &record, PostingBuilder 
     const std::span<const uint8_t> data = reader.postings(record);
     const DeletionList *deleted = reader.section().deleted.get();
     const bool deletes = deleted != nullptr && !deleted->empty();
-    const std::optional<CopyableChunks> copyable = deletes ? std::nullopt : copyableChunks(data);
-    if (!copyable) {
+    const std::optional<ChunkRun> run = deletes ? std::nullopt : copyableRun(data);
+    if (!run) {
         addChunks(data, deletes ? deleted : nullptr, builder);
         return false;
     }
-    addChunks(data.first(copyable->first_end), nullptr, builder);
-    builder.appendChunks(data.subspan(copyable->first_end, copyable->last_start - copyable->first_end), copyable->count,
-                         copyable->last_docno);
-    posting::ChunkReader last(data.subspan(copyable->last_start), copyable->last_docno);
-    last.next();
-    builder.addChunk(last.docno(), last.positionData());
+    addChunks(data.first(data.size() - run->bytes.size()), nullptr, builder);
+    builder.appendChunks(*run);
     return false;
 }
 

@@ -25,7 +25,13 @@ std::size_t shortestHeaderLength(uint32_t doc_delta) {
 
 }  // namespace
 
-void PostingBuilder::grow(std::size_t n) { out_.resize(std::max({used_ + n, 2 * out_.size(), kFirstBufferBytes})); }
+void PostingBuilder::grow(std::size_t n) {
+    const std::size_t capacity = std::max({used_ + n, 2 * capacity_, kFirstBufferBytes});
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (used_ > 0) std::memcpy(bigger.get(), out_.get(), used_);
+    out_ = std::move(bigger);
+    capacity_ = capacity;
+}
 
 void PostingBuilder::append(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;
@@ -81,7 +87,7 @@ void PostingBuilder::appendChunks(const ChunkRun &run) {
 }
 
 uint32_t PostingBuilder::lastPositionOfOpenChunk() const {
-    posting::PositionReader reader(std::span<const uint8_t>(out_).subspan(data_at_, used_ - data_at_));
+    posting::PositionReader reader(std::span<const uint8_t>(out_.get() + data_at_, used_ - data_at_));
     uint32_t last = 0;
     while (reader.next()) last = reader.position();
     return last;
@@ -96,17 +102,17 @@ void PostingBuilder::closeChunk() {
     const std::size_t reserved = data_at_ - header_at_;
     if (n > reserved) {
         room(n - reserved);
-        std::memmove(out_.data() + header_at_ + n, out_.data() + data_at_, length);
+        std::memmove(out_.get() + header_at_ + n, out_.get() + data_at_, length);
         used_ += n - reserved;
     }
-    std::memcpy(out_.data() + header_at_, header, n);
+    std::memcpy(out_.get() + header_at_, header, n);
     chunk_base_ = docno_;
     chunk_open_ = false;
 }
 
 std::span<const uint8_t> PostingBuilder::finish() {
     if (chunk_open_) closeChunk();
-    return std::span<const uint8_t>(out_).first(used_);
+    return std::span<const uint8_t>(out_.get(), used_);
 }
 
 void PostingBuilder::clear() {

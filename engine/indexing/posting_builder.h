@@ -18,8 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "storage/posting_codec.h"
 
@@ -71,8 +71,8 @@ public:
 private:
     // Room for n more bytes at the end of the data; where they start.
     uint8_t *room(std::size_t n) {
-        if (out_.size() - used_ < n) grow(n);
-        return out_.data() + used_;
+        if (capacity_ - used_ < n) grow(n);
+        return out_.get() + used_;
     }
     void grow(std::size_t n);
     void append(std::span<const uint8_t> bytes);
@@ -81,7 +81,10 @@ private:
     uint32_t lastPositionOfOpenChunk() const;
     [[noreturn]] static void failPositionOrder();
 
-    std::vector<uint8_t> out_;    // bytes [0, used_) are the data so far
+    // Bytes [0, used_) are the data so far; the rest is not written (nor
+    // touched) until it is needed.
+    std::unique_ptr<uint8_t[]> out_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::size_t header_at_ = 0;   // where the open chunk's header goes
     std::size_t data_at_ = 0;     // where the open chunk's position data starts

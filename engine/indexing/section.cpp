@@ -190,7 +190,7 @@ void SectionReader::fillWindow(uint64_t offset) {
     window_length_ = postings_.readSome(window_.data(), wanted, errcode::kMergePostingRead);
 }
 
-std::span<const uint8_t> SectionReader::postings(const KeyRecord &record) {
+std::span<const uint8_t> SectionReader::postings(const KeyRecord &record, std::vector<uint8_t> &long_data) {
     if (record.posting_flags == kNoPostings || record.posting_length == 0) return {};
     const uint64_t offset = record.postingOffset();
     const uint64_t end = offset + record.posting_length;
@@ -203,11 +203,11 @@ std::span<const uint8_t> SectionReader::postings(const KeyRecord &record) {
     if (offset > size || record.posting_length > size - offset) {
         failFile(kUnexpectedEof, errcode::kMergePostingRange, postings_.path(), 0);
     }
-    long_postings_ = allocateBuffer(record.posting_length, errcode::kMergePostingBuffer);
+    long_data = std::vector<uint8_t>();
+    long_data = allocateBuffer(record.posting_length, errcode::kMergePostingBuffer);
     postings_.seekTo(static_cast<int64_t>(offset), errcode::kMergePostingSeek);
-    postings_.readExact(long_postings_.data(), long_postings_.size(), errcode::kMergePostingRead,
-                        StreamFile::kShortReadFails);
-    return long_postings_;
+    postings_.readExact(long_data.data(), long_data.size(), errcode::kMergePostingRead, StreamFile::kShortReadFails);
+    return long_data;
 }
 
 }  // namespace ndx

@@ -120,8 +120,9 @@ public:
     bool next();
     const Key &key() const { return key_; }
     // Posting data of a key record of this section (empty without data),
-    // valid until the next call.
-    std::span<const uint8_t> postings(const KeyRecord &record);
+    // valid until the next call; data longer than the window is read into
+    // long_data (one buffer that the inputs of a merge share).
+    std::span<const uint8_t> postings(const KeyRecord &record, std::vector<uint8_t> &long_data);
 
 private:
     // The raw records index .. index + count - 1, read into the key buffer
@@ -138,7 +139,6 @@ private:
     std::size_t buffered_ = 0;   // records in the buffer
     std::size_t key_records_;
     std::vector<uint8_t> window_;
-    std::vector<uint8_t> long_postings_;  // posting data longer than the window
     uint64_t window_start_ = 0;
     std::size_t window_length_ = 0;
     Key key_;

@@ -90,11 +90,19 @@ void addChunks(std::span<const uint8_t> data, const DeletionList *deleted, Posti
     }
 }
 
+// The postings of the key being merged, and the one buffer for an input's
+// posting data that is longer than its window.
+struct MergedPostings {
+    PostingBuilder builder;
+    std::vector<uint8_t> long_data;
+};
+
 // Adds the postings of one input's key record, without its deleted documents.
 // Returns whether the record was a key without posting data.
-bool addPostings(SectionReader &reader, const KeyRecord &record, PostingBuilder &builder) {
+bool addPostings(SectionReader &reader, const KeyRecord &record, MergedPostings &merged) {
     if (record.posting_flags == kNoPostings) return true;
-    const std::span<const uint8_t> data = reader.postings(record);
+    PostingBuilder &builder = merged.builder;
+    const std::span<const uint8_t> data = reader.postings(record, merged.long_data);
     const DeletionList *deleted = reader.section().deleted.get();
     const bool deletes = deleted != nullptr && !deleted->empty();
     const std::optional<ChunkRun> run = deletes ? std::nullopt : copyableRun(data);
@@ -112,10 +120,11 @@ KeyPostings postingsOf(PostingBuilder &builder, bool had_stop_word_record) {
     return {builder.finish(), builder.lastDocno(), builder.documentCount(), false};
 }
 
-void mergeSlots(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder &builder) {
+void mergeSlots(std::vector<Input> &inputs, SectionWriter &writer, MergedPostings &merged) {
+    PostingBuilder &builder = merged.builder;
     for (uint8_t slot = 0; slot < kMergedSlots; ++slot) {
         builder.clear();
-        for (Input &in : inputs) addPostings(*in.reader, in.reader->header().slots[slot], builder);
+        for (Input &in : inputs) addPostings(*in.reader, in.reader->header().slots[slot], merged);
         if (!builder.empty()) writer.write(writer.slotKey(slot), slot, postingsOf(builder, false));
     }
 }
@@ -137,7 +146,8 @@ struct KeyAfter {
 
 bool sameKey(const Key &a, const Key &b) { return groupRank(a.head.kind) == groupRank(b.head.kind) && compareKeys(a, b) == 0; }
 
-void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder &builder, BuildLog &log) {
+void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, MergedPostings &merged, BuildLog &log) {
+    PostingBuilder &builder = merged.builder;
     int64_t total = 0;
     for (const Input &in : inputs) total += in.reader->keyCount();
     std::priority_queue<std::size_t, std::vector<std::size_t>, KeyAfter> heap(KeyAfter{&inputs});
@@ -155,7 +165,7 @@ void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder
         }
         builder.clear();
         bool stop_word = false;
-        for (std::size_t i : same) stop_word |= addPostings(*inputs[i].reader, inputs[i].reader->key().head, builder);
+        for (std::size_t i : same) stop_word |= addPostings(*inputs[i].reader, inputs[i].reader->key().head, merged);
         writer.write(inputs[same.front()].reader->key(), kAppendKey, postingsOf(builder, stop_word));
         for (std::size_t i : same) {
             if (inputs[i].reader->next()) heap.push(i);
@@ -182,10 +192,10 @@ Section mergeSections(std::span<const Section> sections, const FileSet &out, con
     logMergeStart(level, sections.size(), log);
     std::vector<Input> inputs = openInputs(sections, memory);
     SectionWriter writer(out, header_template, header_position);
-    PostingBuilder builder;
+    MergedPostings postings;
     try {
-        mergeSlots(inputs, writer, builder);
-        mergeKeys(inputs, writer, builder, log);
+        mergeSlots(inputs, writer, postings);
+        mergeKeys(inputs, writer, postings, log);
     } catch (...) {
         writer.abandon();
         throw;

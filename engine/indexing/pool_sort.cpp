@@ -236,13 +236,25 @@ void checkPostingOrder(std::span<const PoolRecord> records, std::span<const uint
     }
 }
 
+// The sorted order visits the pool's records out of their place in memory;
+// the scan for a key's extent asks for the record some steps ahead, so that
+// it is in the cache when the scan and the writing of the postings get there.
+constexpr std::size_t kPrefetchDistance = 16;
+
+void prefetchAhead(std::span<const PoolRecord> records, std::span<const uint32_t> order, std::size_t at) {
+    if (at + kPrefetchDistance < order.size()) __builtin_prefetch(&records[order[at + kPrefetchDistance]]);
+}
+
 void visitGroup(std::span<const PoolRecord> records, std::span<const uint32_t> order, KeyGroup group,
                 const std::function<void(const PoolKey &)> &visit) {
     PoolKey key{group, 0, {}, 1, {}};  // one key object, its byte buffer kept from key to key
     std::size_t begin = 0;
     while (begin < order.size()) {
         std::size_t end = begin + 1;
-        while (end < order.size() && sameKey(records, order[begin], order[end], group)) ++end;
+        for (; end < order.size(); ++end) {
+            prefetchAhead(records, order, end);
+            if (!sameKey(records, order[begin], order[end], group)) break;
+        }
         const PoolRecord &head = records[order[begin]];
         const bool word = group == KeyGroup::kWord;
         key.kind = word ? kKindKey : head.kindOrCount();

@@ -1,36 +1,66 @@
 #include "indexing/posting_builder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "indexing/build_errcodes.h"
 #include "frame/status.h"
-#include "storage/posting_codec.h"
 
 namespace ndx {
+namespace {
 
-void PostingBuilder::startDocument(int32_t docno) {
-    if (chunk_open_ && docno == docno_) return;
+constexpr std::size_t kFirstBufferBytes = 256;
+
+// The length of a chunk header with a data length of 1 to 15, the
+// shortest a document difference allows: the bytes before the shared byte
+// (the header table of storage/posting_codec.h) and the shared byte.
+std::size_t shortestHeaderLength(uint32_t doc_delta) {
+    if (doc_delta == 0) return 5;
+    if (doc_delta < 0x10) return 1;
+    if (doc_delta < 0x100) return 2;
+    if (doc_delta < 0x1000) return 3;
+    if (doc_delta < 0x10000) return 4;
+    return 7;
+}
+
+}  // namespace
+
+void PostingBuilder::grow(std::size_t n) {
+    const std::size_t capacity = std::max({used_ + n, 2 * capacity_, kFirstBufferBytes});
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (used_ > 0) std::memcpy(bigger.get(), out_.get(), used_);
+    out_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
+void PostingBuilder::append(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void PostingBuilder::openChunk(int32_t docno) {
     if (docno < docno_) fail(kUnexpectedError, errcode::kPostingDocumentOrder);
     if (chunk_open_) closeChunk();
     docno_ = docno;
-    chunk_.clear();
+    header_at_ = used_;
+    const std::size_t header = shortestHeaderLength(static_cast<uint32_t>(docno_ - chunk_base_));
+    room(header);
+    used_ += header;
+    data_at_ = used_;
     last_position_ = 0;
     last_position_known_ = true;
     chunk_open_ = true;
     ++documents_;
 }
 
-void PostingBuilder::addPosition(uint32_t position) {
-    const uint32_t last = lastPositionOfOpenChunk();
-    if (position < last) fail(kUnexpectedError, errcode::kPostingPositionOrder);
-    posting::appendVarint(chunk_, position - last);
-    last_position_ = position;
-    last_position_known_ = true;
-}
+void PostingBuilder::failPositionOrder() { fail(kUnexpectedError, errcode::kPostingPositionOrder); }
 
 void PostingBuilder::addChunk(int32_t docno, std::span<const uint8_t> position_data) {
     const bool continues = chunk_open_ && docno == docno_;
     startDocument(docno);
     if (!continues || position_data.empty()) {
-        chunk_.insert(chunk_.end(), position_data.begin(), position_data.end());
+        append(position_data);
         last_position_known_ = position_data.empty() && last_position_known_;
         return;
     }
@@ -38,37 +68,57 @@ void PostingBuilder::addChunk(int32_t docno, std::span<const uint8_t> position_d
     const std::size_t used = posting::decodeVarint(position_data, &first);
     if (used == 0) fail(kIntegrityLost, errcode::kPostingChunkTruncated);
     addPosition(first);
-    chunk_.insert(chunk_.end(), position_data.begin() + static_cast<std::ptrdiff_t>(used), position_data.end());
+    append(position_data.subspan(used));
     last_position_known_ = used == position_data.size();
 }
 
+void PostingBuilder::appendChunks(const ChunkRun &run) {
+    if (run.count == 0) return;
+    if (chunk_open_) closeChunk();
+    const std::size_t start = used_;
+    append(run.bytes);
+    documents_ += run.count;
+    header_at_ = start + run.last_start;
+    data_at_ = start + run.last_data;
+    chunk_base_ = run.before_last;
+    docno_ = run.last;
+    chunk_open_ = true;
+    last_position_known_ = false;
+}
+
 uint32_t PostingBuilder::lastPositionOfOpenChunk() const {
-    if (last_position_known_) return last_position_;
-    posting::PositionReader reader(chunk_);
+    posting::PositionReader reader(std::span<const uint8_t>(out_.get() + data_at_, used_ - data_at_));
     uint32_t last = 0;
     while (reader.next()) last = reader.position();
     return last;
 }
 
 void PostingBuilder::closeChunk() {
-    if (chunk_.size() > posting::kMaxChunkDataLength) fail(kUnexpectedError, errcode::kPostingChunkTooLong);
+    const std::size_t length = used_ - data_at_;
+    if (length > posting::kMaxChunkDataLength) fail(kUnexpectedError, errcode::kPostingChunkTooLong);
     uint8_t header[posting::kMaxChunkHeaderBytes];
-    const posting::ChunkHeader h{static_cast<uint32_t>(docno_ - chunk_base_), static_cast<uint32_t>(chunk_.size())};
+    const posting::ChunkHeader h{static_cast<uint32_t>(docno_ - chunk_base_), static_cast<uint32_t>(length)};
     const std::size_t n = posting::encodeChunkHeader(h, header);
-    out_.insert(out_.end(), header, header + n);
-    out_.insert(out_.end(), chunk_.begin(), chunk_.end());
+    const std::size_t reserved = data_at_ - header_at_;
+    if (n > reserved) {
+        room(n - reserved);
+        std::memmove(out_.get() + header_at_ + n, out_.get() + data_at_, length);
+        used_ += n - reserved;
+    }
+    std::memcpy(out_.get() + header_at_, header, n);
     chunk_base_ = docno_;
     chunk_open_ = false;
 }
 
 std::span<const uint8_t> PostingBuilder::finish() {
     if (chunk_open_) closeChunk();
-    return out_;
+    return std::span<const uint8_t>(out_.get(), used_);
 }
 
 void PostingBuilder::clear() {
-    out_.clear();
-    chunk_.clear();
+    used_ = 0;
+    header_at_ = 0;
+    data_at_ = 0;
     docno_ = -1;
     chunk_base_ = -1;
     last_position_ = 0;

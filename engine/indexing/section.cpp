@@ -76,8 +76,9 @@ Key SectionWriter::slotKey(uint8_t slot) const {
 }
 
 void SectionWriter::write(const Key &key, uint8_t type_byte, const KeyPostings &postings) {
-    Key out = key;
-    KeyRecord &r = out.head;
+    out_.head = key.head;
+    out_.continuations.assign(key.continuations.begin(), key.continuations.end());
+    KeyRecord &r = out_.head;
     r.posting_flags = postings.none ? kNoPostings : 0;
     r.reserved9 = 0;
     r.setPostingOffset(postings.none || postings.data.empty() ? 0 : postings_.append(postings.data));
@@ -87,7 +88,7 @@ void SectionWriter::write(const Key &key, uint8_t type_byte, const KeyPostings &
     if (!postings.none) posting_bytes_ += postings.data.size();
     h_.highest_docno = std::max(h_.highest_docno, postings.last_docno);
     if (type_byte == kEndOfDocumentSlot && !postings.none) recordDocuments(postings.data);
-    keys_.writeKey(h_, out, type_byte);
+    keys_.writeKey(h_, out_, type_byte);
 }
 
 // One document table entry per chunk of the end-of-document postings; the
@@ -110,9 +111,10 @@ Section SectionWriter::finish(int32_t doc_count) {
     keys_.writeDocumentTable(h_, documents_);
     keys_.writeHeader(h_);
     keys_.close();
+    const auto postings_end = static_cast<uint64_t>(postings_.size());
     postings_.close();
     const KeyFileLayout layout = layoutOf(h_, header_position_, fs_.pair);
-    return Section{fs_, header_position_, h_, layout.end, nullptr};
+    return Section{fs_, header_position_, h_, layout.end, nullptr, postings_end};
 }
 
 void SectionWriter::abandon() {
@@ -183,27 +185,29 @@ void SectionReader::fillWindow(uint64_t offset) {
     postings_.seekTo(static_cast<int64_t>(offset), errcode::kMergePostingSeek);
     window_start_ = offset;
     window_length_ = 0;
-    window_length_ = postings_.readSome(window_.data(), window_.size(), errcode::kMergePostingRead);
+    std::size_t wanted = window_.size();
+    if (section_.postings_end > offset) wanted = std::min<uint64_t>(wanted, section_.postings_end - offset);
+    window_length_ = postings_.readSome(window_.data(), wanted, errcode::kMergePostingRead);
 }
 
-std::vector<uint8_t> SectionReader::postings(const KeyRecord &record) {
+std::span<const uint8_t> SectionReader::postings(const KeyRecord &record, std::vector<uint8_t> &long_data) {
     if (record.posting_flags == kNoPostings || record.posting_length == 0) return {};
     const uint64_t offset = record.postingOffset();
     const uint64_t end = offset + record.posting_length;
     auto inWindow = [&] { return offset >= window_start_ && end <= window_start_ + window_length_; };
     if (!inWindow() && record.posting_length <= window_.size()) fillWindow(offset);
     if (inWindow()) {
-        const auto from = window_.begin() + static_cast<std::ptrdiff_t>(offset - window_start_);
-        return std::vector<uint8_t>(from, from + record.posting_length);
+        return std::span<const uint8_t>(window_).subspan(offset - window_start_, record.posting_length);
     }
     const auto size = static_cast<uint64_t>(postings_.size());
     if (offset > size || record.posting_length > size - offset) {
         failFile(kUnexpectedEof, errcode::kMergePostingRange, postings_.path(), 0);
     }
-    std::vector<uint8_t> data = allocateBuffer(record.posting_length, errcode::kMergePostingBuffer);
+    long_data = std::vector<uint8_t>();
+    long_data = allocateBuffer(record.posting_length, errcode::kMergePostingBuffer);
     postings_.seekTo(static_cast<int64_t>(offset), errcode::kMergePostingSeek);
-    postings_.readExact(data.data(), data.size(), errcode::kMergePostingRead, StreamFile::kShortReadFails);
-    return data;
+    postings_.readExact(long_data.data(), long_data.size(), errcode::kMergePostingRead, StreamFile::kShortReadFails);
+    return long_data;
 }
 
 }  // namespace ndx

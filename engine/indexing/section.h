@@ -15,7 +15,9 @@
 // than 1024 bytes per share, half of a share holds key records (28 bytes
 // each) and half posting data; otherwise an input gets 18 key records and
 // 512 bytes. A key longer than the key buffer or posting data longer than
-// the window is read in one piece of its own.
+// the window is read in one piece of its own. The window is filled no
+// further than the section's postings reach, so that the inputs of a level,
+// which share its posting file, do not each read into the next one's.
 //
 // The document table of a section comes from its end-of-document slot
 // (separator kind '&'): one entry per document with its number, the base of
@@ -51,6 +53,9 @@ struct Section {
     int64_t end = 0;  // key file offset after the section
     // Documents a merge leaves out (the list that travels with a base half).
     std::shared_ptr<const DeletionList> deleted;
+    // Posting file offset after the section's postings, where the next
+    // section's begin; 0 when not known (the section ends with the file).
+    uint64_t postings_end = 0;
 };
 
 // What the key records of a key say about its postings.
@@ -89,6 +94,7 @@ private:
     int64_t header_position_;
     uint64_t posting_bytes_ = 0;
     std::vector<DocTableEntry> documents_;
+    Key out_;  // the key record being written, its buffers kept from key to key
 };
 
 // The reading buffers of one merge input.
@@ -113,8 +119,10 @@ public:
     // Moves to the next key; false after the last.
     bool next();
     const Key &key() const { return key_; }
-    // Posting data of a key record of this section (empty without data).
-    std::vector<uint8_t> postings(const KeyRecord &record);
+    // Posting data of a key record of this section (empty without data),
+    // valid until the next call; data longer than the window is read into
+    // long_data (one buffer that the inputs of a merge share).
+    std::span<const uint8_t> postings(const KeyRecord &record, std::vector<uint8_t> &long_data);
 
 private:
     // The raw records index .. index + count - 1, read into the key buffer

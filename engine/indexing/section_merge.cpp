@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -32,17 +33,85 @@ std::vector<Input> openInputs(std::span<const Section> sections, int64_t memory)
     return inputs;
 }
 
-// Adds the postings of one input's key record, without its deleted documents.
-// Returns whether the record was a key without posting data.
-bool addPostings(SectionReader &reader, const KeyRecord &record, PostingBuilder &builder) {
-    if (record.posting_flags == kNoPostings) return true;
-    const std::vector<uint8_t> data = reader.postings(record);
-    const DeletionList *deleted = reader.section().deleted.get();
+// The chunks of an input's posting data after its first, which a merge
+// copies as they stand when each chunk's header is in the shortest form the
+// writers use, its document comes after the one before it and its data is
+// no longer than a chunk may be. The first chunk's document difference
+// counts from the merged chunk before it, so it goes through the builder.
+bool inShortestForm(std::span<const uint8_t> data, const posting::ChunkReader &chunk, int32_t previous) {
+    uint8_t header[posting::kMaxChunkHeaderBytes];
+    const posting::ChunkHeader h{static_cast<uint32_t>(static_cast<int64_t>(chunk.docno()) - previous),
+                                 static_cast<uint32_t>(chunk.positionData().size())};
+    const std::size_t n = posting::encodeChunkHeader(h, header);
+    const std::size_t at = chunk.chunkOffset();
+    const auto stored = static_cast<std::size_t>(chunk.positionData().data() - data.data()) - at;
+    if (stored != n) return false;
+    // A header is a few bytes: a loop, not a call.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[at + i] != header[i]) return false;
+    }
+    return true;
+}
+
+// The run after the first chunk (bytes start at the second chunk), or
+// nothing when there is none or a chunk must be re-coded.
+std::optional<ChunkRun> copyableRun(std::span<const uint8_t> data) {
+    posting::ChunkReader chunks(data);
+    ChunkRun run;
+    std::size_t first_end = 0;
+    int32_t previous = -1;
+    int32_t seen = 0;
+    while (chunks.next()) {
+        if (chunks.docno() <= previous || chunks.positionData().size() > posting::kMaxChunkDataLength ||
+            !inShortestForm(data, chunks, previous)) {
+            return std::nullopt;
+        }
+        if (seen == 1) first_end = chunks.chunkOffset();
+        run.last_start = chunks.chunkOffset();
+        run.last_data = static_cast<std::size_t>(chunks.positionData().data() - data.data());
+        run.before_last = previous;
+        run.last = chunks.docno();
+        previous = chunks.docno();
+        ++seen;
+    }
+    if (seen < 2) return std::nullopt;
+    run.bytes = data.subspan(first_end);
+    run.count = seen - 1;
+    run.last_start -= first_end;
+    run.last_data -= first_end;
+    return run;
+}
+
+void addChunks(std::span<const uint8_t> data, const DeletionList *deleted, PostingBuilder &builder) {
     posting::ChunkReader chunks(data);
     while (chunks.next()) {
         if (deleted != nullptr && deleted->contains(chunks.docno())) continue;
         builder.addChunk(chunks.docno(), chunks.positionData());
     }
+}
+
+// The postings of the key being merged, and the one buffer for an input's
+// posting data that is longer than its window.
+struct MergedPostings {
+    PostingBuilder builder;
+    std::vector<uint8_t> long_data;
+};
+
+// Adds the postings of one input's key record, without its deleted documents.
+// Returns whether the record was a key without posting data.
+bool addPostings(SectionReader &reader, const KeyRecord &record, MergedPostings &merged) {
+    if (record.posting_flags == kNoPostings) return true;
+    PostingBuilder &builder = merged.builder;
+    const std::span<const uint8_t> data = reader.postings(record, merged.long_data);
+    const DeletionList *deleted = reader.section().deleted.get();
+    const bool deletes = deleted != nullptr && !deleted->empty();
+    const std::optional<ChunkRun> run = deletes ? std::nullopt : copyableRun(data);
+    if (!run) {
+        addChunks(data, deletes ? deleted : nullptr, builder);
+        return false;
+    }
+    addChunks(data.first(data.size() - run->bytes.size()), nullptr, builder);
+    builder.appendChunks(*run);
     return false;
 }
 
@@ -51,10 +120,11 @@ KeyPostings postingsOf(PostingBuilder &builder, bool had_stop_word_record) {
     return {builder.finish(), builder.lastDocno(), builder.documentCount(), false};
 }
 
-void mergeSlots(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder &builder) {
+void mergeSlots(std::vector<Input> &inputs, SectionWriter &writer, MergedPostings &merged) {
+    PostingBuilder &builder = merged.builder;
     for (uint8_t slot = 0; slot < kMergedSlots; ++slot) {
         builder.clear();
-        for (Input &in : inputs) addPostings(*in.reader, in.reader->header().slots[slot], builder);
+        for (Input &in : inputs) addPostings(*in.reader, in.reader->header().slots[slot], merged);
         if (!builder.empty()) writer.write(writer.slotKey(slot), slot, postingsOf(builder, false));
     }
 }
@@ -76,7 +146,8 @@ struct KeyAfter {
 
 bool sameKey(const Key &a, const Key &b) { return groupRank(a.head.kind) == groupRank(b.head.kind) && compareKeys(a, b) == 0; }
 
-void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder &builder, BuildLog &log) {
+void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, MergedPostings &merged, BuildLog &log) {
+    PostingBuilder &builder = merged.builder;
     int64_t total = 0;
     for (const Input &in : inputs) total += in.reader->keyCount();
     std::priority_queue<std::size_t, std::vector<std::size_t>, KeyAfter> heap(KeyAfter{&inputs});
@@ -92,11 +163,10 @@ void mergeKeys(std::vector<Input> &inputs, SectionWriter &writer, PostingBuilder
             same.push_back(heap.top());
             heap.pop();
         }
-        const Key key = inputs[same.front()].reader->key();
         builder.clear();
         bool stop_word = false;
-        for (std::size_t i : same) stop_word |= addPostings(*inputs[i].reader, inputs[i].reader->key().head, builder);
-        writer.write(key, kAppendKey, postingsOf(builder, stop_word));
+        for (std::size_t i : same) stop_word |= addPostings(*inputs[i].reader, inputs[i].reader->key().head, merged);
+        writer.write(inputs[same.front()].reader->key(), kAppendKey, postingsOf(builder, stop_word));
         for (std::size_t i : same) {
             if (inputs[i].reader->next()) heap.push(i);
         }
@@ -122,10 +192,10 @@ Section mergeSections(std::span<const Section> sections, const FileSet &out, con
     logMergeStart(level, sections.size(), log);
     std::vector<Input> inputs = openInputs(sections, memory);
     SectionWriter writer(out, header_template, header_position);
-    PostingBuilder builder;
+    MergedPostings postings;
     try {
-        mergeSlots(inputs, writer, builder);
-        mergeKeys(inputs, writer, builder, log);
+        mergeSlots(inputs, writer, postings);
+        mergeKeys(inputs, writer, postings, log);
     } catch (...) {
         writer.abandon();
         throw;

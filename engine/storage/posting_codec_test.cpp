@@ -200,6 +200,29 @@ TEST(PostingCodec, CorruptRangesAreIntegrityErrors) {
     }
 }
 
+TEST(PostingCodec, PositionSummaryGivesCountFirstAndLast) {
+    struct Case {
+        const char *what;
+        Bytes data;
+        PositionSummary want;
+    };
+    const Case cases[] = {
+        {"no positions", {}, {0, 0, 0}},
+        {"one position", {0xC7}, {1, 7, 7}},
+        {"repeated and two-byte positions", {0xC1, 0xC0, 0x81, 0x00}, {3, 1, 257}},
+        {"five-byte difference", {0xC2, 0x10, 0x7F, 0xFF, 0xFF, 0xF0}, {2, 2, 0x7FFFFFF2}},
+    };
+    for (const Case &c : cases) {
+        const PositionSummary s = summarizePositions(c.data);
+        EXPECT_EQ(s.count, c.want.count) << c.what;
+        EXPECT_EQ(s.first, c.want.first) << c.what;
+        EXPECT_EQ(s.last, c.want.last) << c.what;
+    }
+    EXPECT_EQ(outcomeOf([] { summarizePositions(Bytes{0xC1, 0x81}); }).retcode, 16) << "integer cut short";
+    EXPECT_EQ(outcomeOf([] { summarizePositions(Bytes{0xC1, 0x10, 0xFF, 0xFF, 0xFF, 0xFF}); }).retcode, 16)
+        << "position past 32 bits";
+}
+
 TEST(PostingCodec, EncoderRefusesOutOfOrderInput) {
     PostingEncoder encoder;
     encoder.startDocument(5);

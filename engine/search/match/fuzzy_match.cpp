@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "frame/status.h"
@@ -146,14 +147,25 @@ void collectWordRunHits(OpenHalf &half, const RunGrams &g, std::vector<DocGram> 
         forEachPosting(gramKeyPostings(*half.xindex, g.keys[i], out),
                        [&](int32_t number, int32_t position) { keys[number].push_back({gram, position - 2}); });
     }
+    // The word keys' postings are read before any is decoded, so that the
+    // occurrence list is sized once: a position takes at least a byte, so a
+    // key adds at most its posting bytes times its grams (room reserved
+    // beyond what is used is never touched).
+    std::vector<std::pair<std::vector<uint8_t>, const std::vector<GramInKey> *>> postings;
+    std::size_t bound = hits.size();
     for (const auto &[number, grams] : keys) {
         const Key k = wordKeyAt(half.primary, number);
         if ((k.head.posting_flags & kNoPostings) != 0) {
             out.skipped_empty_key = true;
             continue;
         }
-        forEachPosting(readPostings(half.primary, k.head), [&](int32_t docno, int32_t position) {
-            for (const GramInKey &in : grams) hits.push_back({docno, {position + in.offset, in.gram}});
+        postings.emplace_back(readPostings(half.primary, k.head), &grams);
+        bound += postings.back().first.size() * grams.size();
+    }
+    hits.reserve(bound);
+    for (const auto &[data, grams] : postings) {
+        forEachPosting(data, [&](int32_t docno, int32_t position) {
+            for (const GramInKey &in : *grams) hits.push_back({docno, {position + in.offset, in.gram}});
         });
     }
 }

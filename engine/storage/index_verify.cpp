@@ -280,7 +280,8 @@ private:
             return;
         }
         std::size_t i = 0;
-        forEachChunk(checkedPostings(pair_, ends, postings_), chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
+        const auto ends_data = checkedPostings(pair_, ends, postings_);
+        forEachChunk(ends_data, chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
             const int32_t count = static_cast<int32_t>(positions.last);
             if (i >= table_.size() || table_[i].docno != docno || table_[i].values[1] != count) {
                 damaged(kDocTableContent);
@@ -300,7 +301,8 @@ private:
         const uint32_t past_end = slot || head.kind == kind::kField ? 1 : 0;
         int32_t documents = 0;
         int32_t last = -1;
-        forEachChunk(checkedPostings(pair_, head, postings_), chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
+        const auto data = checkedPostings(pair_, head, postings_);
+        forEachChunk(data, chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
             const uint32_t limit = static_cast<uint32_t>(limits_->of(docno)) + past_end;
             if (positions.count != 0 && (positions.first < 1 || positions.last > limit)) damaged(kPositionOutside);
             if (docno != last) ++documents;
@@ -338,7 +340,8 @@ void verifyXIndex(const FileSet &primary_fs, const KeyFileHeader &primary, Displ
     std::vector<posting::ChunkSummary> chunks;
     walkKeys(pair, display, [&](const Key &key) {
         if (!holdsPostings(key.head)) return;
-        forEachChunk(checkedPostings(pair, key.head, postings), chunks, [&](int32_t word_key, const posting::PositionSummary &) {
+        const auto data = checkedPostings(pair, key.head, postings);
+        forEachChunk(data, chunks, [&](int32_t word_key, const posting::PositionSummary &) {
             if (word_key >= primary.v_record_count) damaged(codes.word_key);
         });
     });

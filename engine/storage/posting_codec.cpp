@@ -253,7 +253,8 @@ struct ChunkAt {
         used = 1;
     } else if (first != 0 && first < 0x10 && offset + 1 < range.size() && (range[offset + 1] & 0x0F) != 0) {
         const uint8_t shared = range[offset + 1];
-        h = {static_cast<uint32_t>(first) << 4 | static_cast<uint32_t>(shared >> 4), static_cast<uint32_t>(shared & 0x0F)};
+        h = {static_cast<uint32_t>(first) << 4 | static_cast<uint32_t>(shared >> 4),
+             static_cast<uint32_t>(shared & 0x0F)};
         used = 2;
     } else {
         used = decodeChunkHeader(range.subspan(offset), &h);

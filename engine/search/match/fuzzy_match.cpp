@@ -188,7 +188,9 @@ std::size_t distinctGrams(std::span<const GramAt> occs, std::vector<int64_t> &se
     return distinct;
 }
 
-bool before(const GramAt &a, const GramAt &b) { return a.position != b.position ? a.position < b.position : a.gram < b.gram; }
+bool before(const GramAt &a, const GramAt &b) {
+    return a.position != b.position ? a.position < b.position : a.gram < b.gram;
+}
 
 // Orders the occurrences by document, then position, then gram. They
 // arrive key by key, each key's ascending by document: a counting sort by

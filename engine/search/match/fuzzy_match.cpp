@@ -163,9 +163,10 @@ void collectWordRunHits(OpenHalf &half, const RunGrams &g, std::vector<DocGram> 
         bound += postings.back().first.size() * grams.size();
     }
     hits.reserve(bound);
-    for (const auto &[data, grams] : postings) {
-        forEachPosting(data, [&](int32_t docno, int32_t position) {
-            for (const GramInKey &in : *grams) hits.push_back({docno, {position + in.offset, in.gram}});
+    for (const auto &key : postings) {
+        const std::vector<GramInKey> &grams = *key.second;
+        forEachPosting(key.first, [&](int32_t docno, int32_t position) {
+            for (const GramInKey &in : grams) hits.push_back({docno, {position + in.offset, in.gram}});
         });
     }
 }

@@ -381,7 +381,9 @@ std::size_t SegStream::write(const void *buffer, std::size_t item_size, std::siz
 
 int SegStream::seek(int64_t offset, Origin origin) {
     if (error_ != 0) return -1;
-    if (!flushBuffer()) return -1;
+    // What was read stays buffered: records and posting ranges looked up
+    // one after another mostly lie in the block read for the one before.
+    if (state_ == BufferState::kWrite && !flushBuffer()) return -1;
     const int64_t base = origin == Origin::kStart ? 0 : origin == Origin::kCurrent ? pos_ : size_;
     int64_t target;
     if (__builtin_add_overflow(base, offset, &target) || target < 0) {

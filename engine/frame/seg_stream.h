@@ -25,8 +25,9 @@
 //
 // Errors are sticky: the first failing operation stores errno in the stream,
 // and every later operation fails until clearError(). Reads fill a 4096-byte
-// buffer; writes collect in it and go out when it is full, before a seek, a
-// read, a flush or the close.
+// buffer, which a seek keeps (a read inside it needs no system call); writes
+// through the stream drop it. Writes collect in the buffer and go out when it
+// is full, before a seek, a read, a flush or the close.
 #ifndef NDX_FRAME_SEG_STREAM_H
 #define NDX_FRAME_SEG_STREAM_H
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,31 +144,81 @@ void walkKeys(OpenPair &pair, Display &display, const std::function<void(const K
     display.endKeys();
 }
 
-// The posting data of a key record. A range in the sequential posting file
-// is checked against the file; the posting store checks its own slices and
-// trees as it reads them.
-std::vector<uint8_t> checkedPostings(OpenPair &pair, const KeyRecord &head) {
+// The posting data of a key record, read into buffer (kept by the caller
+// for the next key). A range in the sequential posting file is checked
+// against the file; the posting store checks its own slices and trees as
+// it reads them.
+std::span<const uint8_t> checkedPostings(OpenPair &pair, const KeyRecord &head, std::vector<uint8_t> &buffer) {
     if (pair.postings) {
         const uint64_t end = head.postingOffset() + head.posting_length;
         if (end > static_cast<uint64_t>(pair.postings->size())) damaged(errcode::kVerifyPostingRange);
     }
-    return readPostings(pair, head);
+    if (pair.blocks) {
+        buffer = pair.blocks->read(head);
+        return buffer;
+    }
+    return pair.postings->readInto(head, buffer);
 }
 
 bool holdsPostings(const KeyRecord &head) { return (head.posting_flags & kNoPostings) == 0 && head.posting_length != 0; }
 
-// The documents of a posting range: each chunk's document number and its
-// positions, in order.
+// The documents of a posting range: each chunk's document number and the
+// count and bounds of its positions, decoded in one pass into chunks (kept
+// by the caller for the next range). A range that fails to decode has its
+// chunks before the damage visited first, so that a finding there is
+// reported before the damage.
 template <class Visit>
-void forEachChunk(std::span<const uint8_t> data, Visit visit) {
-    posting::ChunkReader chunks(data);
-    while (chunks.next()) {
-        std::vector<uint32_t> positions;
-        posting::PositionReader reader(chunks.positionData());
-        while (reader.next()) positions.push_back(reader.position());
-        visit(chunks.docno(), positions);
+void forEachChunk(std::span<const uint8_t> data, std::vector<posting::ChunkSummary> &chunks, Visit visit) {
+    std::exception_ptr damage;
+    try {
+        posting::summarizeChunks(data, chunks);
+    } catch (const CNdxException &) {
+        damage = std::current_exception();
     }
+    for (const posting::ChunkSummary &c : chunks) visit(c.docno, c.positions);
+    if (damage) std::rethrow_exception(damage);
 }
+
+// The position count of each document of the table, found by number: in
+// an array indexed by the number when the numbers lie close together (the
+// usual case: one lookup per chunk), else by bisection of the table.
+class PositionLimits {
+public:
+    explicit PositionLimits(const std::vector<DocTableEntry> &table) : table_(table) {
+        if (table.empty()) return;
+        first_ = table.front().docno;
+        const auto range = static_cast<std::size_t>(int64_t{table.back().docno} - first_) + 1;
+        if (range > 4 * table.size() + kDenseSlack) return;
+        by_number_.assign(range, kAbsent);
+        for (const DocTableEntry &e : table) by_number_[static_cast<std::size_t>(e.docno - first_)] = e.values[1];
+    }
+
+    // The position count of document docno; 443 when the table lacks it.
+    int32_t of(int32_t docno) const {
+        if (by_number_.empty()) return bisect(docno);
+        const int64_t at = int64_t{docno} - first_;
+        const int32_t count = at < 0 || at >= static_cast<int64_t>(by_number_.size())
+                                  ? kAbsent
+                                  : by_number_[static_cast<std::size_t>(at)];
+        if (count == kAbsent) damaged(kUnknownDocument);
+        return count;
+    }
+
+private:
+    static constexpr int32_t kAbsent = -1;  // table counts are never negative (449)
+    static constexpr std::size_t kDenseSlack = 65536;
+
+    int32_t bisect(int32_t docno) const {
+        const auto e = std::lower_bound(table_.begin(), table_.end(), docno,
+                                        [](const DocTableEntry &d, int32_t n) { return d.docno < n; });
+        if (e == table_.end() || e->docno != docno) damaged(kUnknownDocument);
+        return e->values[1];
+    }
+
+    const std::vector<DocTableEntry> &table_;
+    int32_t first_ = 0;
+    std::vector<int32_t> by_number_;
+};
 
 // One primary pair: its document table and every key and posting.
 class PrimaryVerifier {
@@ -176,6 +227,7 @@ public:
 
     void verify() {
         readDocumentTable();
+        limits_.emplace(table_);
         checkDocumentEnds();
         KeyCounts counts;
         walkKeys(pair_, display_, [&](const Key &key) {
@@ -228,21 +280,15 @@ private:
             return;
         }
         std::size_t i = 0;
-        forEachChunk(checkedPostings(pair_, ends), [&](int32_t docno, const std::vector<uint32_t> &positions) {
-            const int32_t count = positions.empty() ? 0 : static_cast<int32_t>(positions.back());
+        const auto ends_data = checkedPostings(pair_, ends, postings_);
+        forEachChunk(ends_data, chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
+            const int32_t count = static_cast<int32_t>(positions.last);
             if (i >= table_.size() || table_[i].docno != docno || table_[i].values[1] != count) {
                 damaged(kDocTableContent);
             }
             ++i;
         });
         if (i != table_.size()) damaged(kDocTableContent);
-    }
-
-    const DocTableEntry &entryOf(int32_t docno) const {
-        const auto e = std::lower_bound(table_.begin(), table_.end(), docno,
-                                        [](const DocTableEntry &d, int32_t n) { return d.docno < n; });
-        if (e == table_.end() || e->docno != docno) damaged(kUnknownDocument);
-        return *e;
     }
 
     // A key's postings: documents of the table, positions inside them, and
@@ -255,11 +301,10 @@ private:
         const uint32_t past_end = slot || head.kind == kind::kField ? 1 : 0;
         int32_t documents = 0;
         int32_t last = -1;
-        forEachChunk(checkedPostings(pair_, head), [&](int32_t docno, const std::vector<uint32_t> &positions) {
-            const DocTableEntry &e = entryOf(docno);
-            for (const uint32_t p : positions) {
-                if (p < 1 || p > static_cast<uint32_t>(e.values[1]) + past_end) damaged(kPositionOutside);
-            }
+        const auto data = checkedPostings(pair_, head, postings_);
+        forEachChunk(data, chunks_, [&](int32_t docno, const posting::PositionSummary &positions) {
+            const uint32_t limit = static_cast<uint32_t>(limits_->of(docno)) + past_end;
+            if (positions.count != 0 && (positions.first < 1 || positions.last > limit)) damaged(kPositionOutside);
             if (docno != last) ++documents;
             last = docno;
         });
@@ -272,6 +317,9 @@ private:
     const KeyFileHeader &h_;
     Display &display_;
     std::vector<DocTableEntry> table_;
+    std::optional<PositionLimits> limits_;
+    std::vector<uint8_t> postings_;
+    std::vector<posting::ChunkSummary> chunks_;
     int32_t highest_seen_ = -1;
 };
 
@@ -288,9 +336,12 @@ void verifyXIndex(const FileSet &primary_fs, const KeyFileHeader &primary, Displ
     const KeyFileHeader &h = pair.header;
     if (h.v_key_count != primary.v_key_count || h.v_record_count != primary.v_record_count) damaged(codes.counts);
     display.step("Verify primary X-index...\n");
+    std::vector<uint8_t> postings;
+    std::vector<posting::ChunkSummary> chunks;
     walkKeys(pair, display, [&](const Key &key) {
         if (!holdsPostings(key.head)) return;
-        forEachChunk(checkedPostings(pair, key.head), [&](int32_t word_key, const std::vector<uint32_t> &) {
+        const auto data = checkedPostings(pair, key.head, postings);
+        forEachChunk(data, chunks, [&](int32_t word_key, const posting::PositionSummary &) {
             if (word_key >= primary.v_record_count) damaged(codes.word_key);
         });
     });

@@ -261,6 +261,34 @@ TEST_F(IndexVerifyTest, DamageIsReportedWithTheCodeOfItsCheck) {
     }
 }
 
+// Verification finds a posting's document by number in an array when the
+// numbers lie close together and by bisection when they lie far apart:
+// both find the table's documents and report a number the table lacks.
+TEST_F(IndexVerifyTest, PostingsOfUnknownDocumentsAreFoundWhateverTheNumbering) {
+    const struct {
+        const char *what;
+        std::vector<Doc> docs;
+    } numberings[] = {
+        {"close together", {{1, "a quick dog"}, {2, "a quick dog"}, {5, "a quick dog"}}},
+        {"far apart", {{1, "a quick dog"}, {2000000, "a quick dog"}, {2100000000, "a quick dog"}}},
+    };
+    for (const auto &n : numberings) {
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directories(out_);
+        build('N', n.docs);
+        verify();
+        ASSERT_EQ(st_.retcode, 0) << n.what << ": clean index " << st_.errcode;
+        const std::string keys = piece(ndx::selector::kKeyFile);
+        const std::streamoff first_key = kRecords + readInt32BigEndian(keys, 80) * kRecordSize;
+        // Every key starts in document 1: its first chunk's document
+        // difference grows by 8, to a number no document has.
+        flipByte(piece(ndx::selector::kPostingFile), readInt32BigEndian(keys, first_key + 12), 0x80);
+        verify();
+        EXPECT_EQ(st_.retcode, 16) << n.what;
+        EXPECT_EQ(st_.errcode, 443) << n.what;
+    }
+}
+
 TEST_F(IndexVerifyTest, EveryFlippedPostingByteEndsInAReportNeverACrash) {
     buildMain();
     const std::string postings = piece(ndx::selector::kPostingFile);

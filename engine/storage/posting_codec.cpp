@@ -231,19 +231,77 @@ const std::vector<uint8_t> &PostingEncoder::finish() {
 
 void PostingEncoder::clear() { *this = PostingEncoder(); }
 
+namespace {
+
+// A chunk located in a range: its document number and its position data.
+struct ChunkAt {
+    int32_t docno;
+    std::size_t data_offset;
+    uint32_t data_length;
+};
+
+// The chunk whose header starts at offset, after a chunk of document
+// previous. Most chunks have a length of 1 to 15 (in the low half of the
+// shared byte) and a difference below 256: their one- and two-byte
+// headers are read in place.
+[[gnu::always_inline]] inline ChunkAt chunkAt(std::span<const uint8_t> range, std::size_t offset, int32_t previous) {
+    ChunkHeader h;
+    std::size_t used = 0;
+    const uint8_t first = range[offset];
+    if (first >= 0x10 && (first & 0x0F) != 0) {
+        h = {static_cast<uint32_t>(first >> 4), static_cast<uint32_t>(first & 0x0F)};
+        used = 1;
+    } else if (first != 0 && first < 0x10 && offset + 1 < range.size() && (range[offset + 1] & 0x0F) != 0) {
+        const uint8_t shared = range[offset + 1];
+        h = {static_cast<uint32_t>(first) << 4 | static_cast<uint32_t>(shared >> 4),
+             static_cast<uint32_t>(shared & 0x0F)};
+        used = 2;
+    } else {
+        used = decodeChunkHeader(range.subspan(offset), &h);
+    }
+    if (used == 0) fail(kIntegrityLost, errcode::kChunkHeaderTruncated);
+    offset += used;
+    if (h.data_length > range.size() - offset) fail(kIntegrityLost, errcode::kChunkBeyondRange);
+    const int64_t docno = static_cast<int64_t>(previous) + h.doc_delta;
+    if (docno < 0 || docno > std::numeric_limits<int32_t>::max()) fail(kIntegrityLost, errcode::kChunkDocnoOverflow);
+    return {static_cast<int32_t>(docno), offset, h.data_length};
+}
+
+// Decodes as PositionReader does, with the one- and two-byte integers
+// (differences below 0x4000, nearly all) read in place.
+[[gnu::always_inline]] inline PositionSummary summaryOf(const uint8_t *data, std::size_t size) {
+    PositionSummary s;
+    uint64_t position = 0;
+    for (std::size_t at = 0; at < size;) {
+        const uint8_t b = data[at];
+        uint32_t delta = b & 0x3Fu;
+        if (b >= 0xC0) {
+            at += 1;
+        } else if (b >= 0x80 && at + 1 < size) {
+            delta = delta << 8 | data[at + 1];
+            at += 2;
+        } else {
+            const std::size_t used = decodeVarint({data + at, size - at}, &delta);
+            if (used == 0) fail(kIntegrityLost, errcode::kPositionTruncated);
+            at += used;
+        }
+        position += delta;
+        if (position > std::numeric_limits<uint32_t>::max()) fail(kIntegrityLost, errcode::kPositionOverflow);
+        if (s.count++ == 0) s.first = static_cast<uint32_t>(position);
+    }
+    s.last = static_cast<uint32_t>(position);
+    return s;
+}
+
+}  // namespace
+
 bool ChunkReader::next() {
     if (offset_ >= range_.size()) return false;
     chunk_offset_ = offset_;
-    ChunkHeader h;
-    const std::size_t used = decodeChunkHeader(range_.subspan(offset_), &h);
-    if (used == 0) fail(kIntegrityLost, errcode::kChunkHeaderTruncated);
-    offset_ += used;
-    if (h.data_length > range_.size() - offset_) fail(kIntegrityLost, errcode::kChunkBeyondRange);
-    const int64_t docno = static_cast<int64_t>(docno_) + h.doc_delta;
-    if (docno < 0 || docno > std::numeric_limits<int32_t>::max()) fail(kIntegrityLost, errcode::kChunkDocnoOverflow);
-    docno_ = static_cast<int32_t>(docno);
-    data_ = range_.subspan(offset_, h.data_length);
-    offset_ += h.data_length;
+    const ChunkAt c = chunkAt(range_, offset_, docno_);
+    docno_ = c.docno;
+    data_ = range_.subspan(c.data_offset, c.data_length);
+    offset_ = c.data_offset + c.data_length;
     return true;
 }
 
@@ -256,6 +314,19 @@ bool PositionReader::next() {
     if (delta > std::numeric_limits<uint32_t>::max() - position_) fail(kIntegrityLost, errcode::kPositionOverflow);
     position_ += delta;
     return true;
+}
+
+PositionSummary summarizePositions(std::span<const uint8_t> data) { return summaryOf(data.data(), data.size()); }
+
+void summarizeChunks(std::span<const uint8_t> range, std::vector<ChunkSummary> &out) {
+    out.clear();
+    int32_t docno = -1;
+    for (std::size_t offset = 0; offset < range.size();) {
+        const ChunkAt c = chunkAt(range, offset, docno);
+        docno = c.docno;
+        out.push_back({docno, summaryOf(range.data() + c.data_offset, c.data_length)});
+        offset = c.data_offset + c.data_length;
+    }
 }
 
 }  // namespace ndx::posting

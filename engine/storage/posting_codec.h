@@ -135,6 +135,28 @@ private:
     uint32_t position_;
 };
 
+// What one chunk's positions amount to, decoded in a single pass: their
+// number, the first and the last. Positions never decrease within a chunk,
+// so the first and the last bound all of them. Fails as PositionReader does.
+struct PositionSummary {
+    uint32_t count = 0;
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+PositionSummary summarizePositions(std::span<const uint8_t> data);
+
+// One chunk in brief: its document number and its positions' summary.
+struct ChunkSummary {
+    int32_t docno;
+    PositionSummary positions;
+};
+
+// Summarizes every chunk of a posting range into out, which is cleared
+// first and keeps its storage, so that a caller walking many ranges
+// allocates once. Fails as ChunkReader and PositionReader do; out then
+// holds the chunks before the damaged one.
+void summarizeChunks(std::span<const uint8_t> range, std::vector<ChunkSummary> &out);
+
 }  // namespace ndx::posting
 
 #endif  // NDX_STORAGE_POSTING_CODEC_H

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,82 @@ TEST(PostingCodec, CorruptRangesAreIntegrityErrors) {
     for (const auto &[what, bytes] : cases) {
         EXPECT_EQ(outcomeOf([&bytes = bytes] { decodeAll(bytes); }).retcode, 16) << what;
     }
+}
+
+TEST(PostingCodec, PositionSummaryGivesCountFirstAndLast) {
+    struct Case {
+        const char *what;
+        Bytes data;
+        PositionSummary want;
+    };
+    const Case cases[] = {
+        {"no positions", {}, {0, 0, 0}},
+        {"one position", {0xC7}, {1, 7, 7}},
+        {"repeated and two-byte positions", {0xC1, 0xC0, 0x81, 0x00}, {3, 1, 257}},
+        {"five-byte difference", {0xC2, 0x10, 0x7F, 0xFF, 0xFF, 0xF0}, {2, 2, 0x7FFFFFF2}},
+    };
+    for (const Case &c : cases) {
+        const PositionSummary s = summarizePositions(c.data);
+        EXPECT_EQ(s.count, c.want.count) << c.what;
+        EXPECT_EQ(s.first, c.want.first) << c.what;
+        EXPECT_EQ(s.last, c.want.last) << c.what;
+    }
+    EXPECT_EQ(outcomeOf([] { summarizePositions(Bytes{0xC1, 0x81}); }).retcode, 16) << "integer cut short";
+    EXPECT_EQ(outcomeOf([] { summarizePositions(Bytes{0xC1, 0x10, 0xFF, 0xFF, 0xFF, 0xFF}); }).retcode, 16)
+        << "position past 32 bits";
+}
+
+// The one-pass summary against the chunk and position readers, chunk by
+// chunk, on encoded ranges with bytes changed at random: the same
+// summaries up to the same failure.
+TEST(PostingCodec, ChunkSummariesAgreeWithTheReadersOnDamagedRanges) {
+    const auto byReaders = [](const Bytes &range, std::vector<ChunkSummary> &out) {
+        out.clear();
+        ChunkReader chunks(range);
+        while (chunks.next()) {
+            PositionSummary s;
+            PositionReader positions(chunks.positionData());
+            while (positions.next()) {
+                if (s.count++ == 0) s.first = positions.position();
+            }
+            s.last = positions.position();
+            out.push_back({chunks.docno(), s});
+        }
+    };
+    std::mt19937 rng(17);
+    int failures = 0;
+    for (int round = 0; round < 3000; ++round) {
+        PostingEncoder encoder;
+        int32_t docno = -1;
+        for (int d = static_cast<int>(rng() % 6); d > 0; --d) {
+            docno += 1 + static_cast<int32_t>(rng() % (rng() % 2 == 0 ? 20 : 70000));
+            encoder.startDocument(docno);
+            uint32_t position = 0;
+            for (int p = static_cast<int>(rng() % 20); p > 0; --p) {
+                position += static_cast<uint32_t>(rng() % (rng() % 2 == 0 ? 60 : 20000));
+                encoder.addPosition(position);
+            }
+        }
+        Bytes range = encoder.finish();
+        for (int flips = static_cast<int>(rng() % 3); flips > 0 && !range.empty(); --flips) {
+            range[rng() % range.size()] = static_cast<uint8_t>(rng());
+        }
+        if (rng() % 4 == 0 && !range.empty()) range.resize(rng() % range.size());
+        std::vector<ChunkSummary> want, got;
+        const Outcome expected = outcomeOf([&] { byReaders(range, want); });
+        const Outcome outcome = outcomeOf([&] { summarizeChunks(range, got); });
+        ASSERT_EQ(outcome, expected) << "round " << round;
+        ASSERT_EQ(got.size(), want.size()) << "round " << round;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].docno, want[i].docno) << "round " << round << " chunk " << i;
+            ASSERT_EQ(got[i].positions.count, want[i].positions.count) << "round " << round << " chunk " << i;
+            ASSERT_EQ(got[i].positions.first, want[i].positions.first) << "round " << round << " chunk " << i;
+            ASSERT_EQ(got[i].positions.last, want[i].positions.last) << "round " << round << " chunk " << i;
+        }
+        failures += expected.retcode != 0 ? 1 : 0;
+    }
+    // Damage was met often enough to exercise the failure paths.
+    EXPECT_GT(failures, 300);
 }
 
 TEST(PostingCodec, EncoderRefusesOutOfOrderInput) {

@@ -16,20 +16,25 @@ PostingFile PostingFile::open(FileSet &fs, std::string_view mode) {
 
 std::vector<uint8_t> PostingFile::read(const KeyRecord &key) {
     std::vector<uint8_t> data;
-    if (key.posting_flags == kNoPostings || key.posting_length == 0) return data;
+    readInto(key, data);
+    return data;
+}
+
+std::span<const uint8_t> PostingFile::readInto(const KeyRecord &key, std::vector<uint8_t> &buffer) {
+    if (key.posting_flags == kNoPostings || key.posting_length == 0) return {};
     const uint64_t offset = key.postingOffset();
     const auto size = static_cast<uint64_t>(file_.size());
     if (offset > size || key.posting_length > size - offset) {
         failFile(kUnexpectedEof, errcode::kPostingRangeBeyondFile, file_.path(), 0);
     }
     try {
-        data.resize(key.posting_length);
+        if (buffer.size() < key.posting_length) buffer.resize(key.posting_length);
     } catch (const std::bad_alloc &) {
         fail(kMemoryError, errcode::kPostingMemory);
     }
     file_.seekTo(static_cast<int64_t>(offset), errcode::kPostingSeek);
-    file_.readExact(data.data(), data.size(), errcode::kPostingRead, StreamFile::kShortReadFails);
-    return data;
+    file_.readExact(buffer.data(), key.posting_length, errcode::kPostingRead, StreamFile::kShortReadFails);
+    return {buffer.data(), key.posting_length};
 }
 
 uint64_t PostingFile::append(std::span<const uint8_t> data) {

@@ -28,6 +28,10 @@ public:
     // The posting data of a key; empty for a key without postings, 19 when
     // the range runs past the end of the file.
     std::vector<uint8_t> read(const KeyRecord &key);
+    // The same data read into buffer, which grows as needed and is never
+    // shrunk, so that a caller reading key after key allocates rarely;
+    // the view is valid until buffer changes.
+    std::span<const uint8_t> readInto(const KeyRecord &key, std::vector<uint8_t> &buffer);
     // Appends one key's posting data at the end; returns its offset.
     uint64_t append(std::span<const uint8_t> data);
     int64_t size() const { return file_.size(); }

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "frame/status.h"
 #include "search/match/fuzzy_chain.h"
 #include "search/search_run_errcodes.h"
+#include "storage/posting_codec.h"
 #include "text/key_routines.h"
 
 namespace ndx {
@@ -90,23 +92,34 @@ RunGrams wordRunGrams(std::span<const uint8_t> units, std::size_t xgram) {
     return g;
 }
 
-// The postings of a gram key of a pair, decoded; nothing when it is missing
-// or holds no postings (noted in out).
-HitList gramKeyHits(OpenPair &pair, std::span<const uint8_t> gram, LookupOutcome &out) {
+// Calls visit(docno, position) for every posting of a key's posting data,
+// decoded straight from the chunks.
+template <class Visit>
+void forEachPosting(std::span<const uint8_t> postings, Visit visit) {
+    posting::ChunkReader chunks(postings);
+    while (chunks.next()) {
+        posting::PositionReader positions(chunks.positionData());
+        while (positions.next()) visit(chunks.docno(), static_cast<int32_t>(positions.position()));
+    }
+}
+
+// The posting data of a gram key of a pair; nothing when it is missing or
+// holds no postings (noted in out).
+std::vector<uint8_t> gramKeyPostings(OpenPair &pair, std::span<const uint8_t> gram, LookupOutcome &out) {
     const FindResult found = pair.keys.findKey(pair.header, *pair.directory, Key::single(kind::kGram, gram));
     if (!found.found) return {};
     if ((found.key.head.posting_flags & kNoPostings) != 0) {
         out.skipped_empty_key = true;
         return {};
     }
-    return HitList::decodedPostings(readPostings(pair, found.key.head), 0);
+    return readPostings(pair, found.key.head);
 }
 
 void collectOtherRunHits(OpenPair &primary, const RunGrams &g, std::vector<DocGram> &hits, LookupOutcome &out) {
     for (std::size_t i = 0; i < g.keys.size(); ++i) {
-        for (const DocHits &d : gramKeyHits(primary, g.keys[i], out)) {
-            for (const Occurrence &o : d.occs) hits.push_back({d.docno, {o.position, static_cast<uint16_t>(i)}});
-        }
+        const auto gram = static_cast<uint16_t>(i);
+        forEachPosting(gramKeyPostings(primary, g.keys[i], out),
+                       [&](int32_t docno, int32_t position) { hits.push_back({docno, {position, gram}}); });
     }
 }
 
@@ -130,21 +143,31 @@ void collectWordRunHits(OpenHalf &half, const RunGrams &g, std::vector<DocGram> 
     if (!half.xindex) return;
     std::map<int32_t, std::vector<GramInKey>> keys;
     for (std::size_t i = 0; i < g.keys.size(); ++i) {
-        for (const DocHits &d : gramKeyHits(*half.xindex, g.keys[i], out)) {
-            for (const Occurrence &o : d.occs) keys[d.docno].push_back({static_cast<uint16_t>(i), o.position - 2});
-        }
+        const auto gram = static_cast<uint16_t>(i);
+        forEachPosting(gramKeyPostings(*half.xindex, g.keys[i], out),
+                       [&](int32_t number, int32_t position) { keys[number].push_back({gram, position - 2}); });
     }
+    // The word keys' postings are read before any is decoded, so that the
+    // occurrence list is sized once: a position takes at least a byte, so a
+    // key adds at most its posting bytes times its grams (room reserved
+    // beyond what is used is never touched).
+    std::vector<std::pair<std::vector<uint8_t>, const std::vector<GramInKey> *>> postings;
+    std::size_t bound = hits.size();
     for (const auto &[number, grams] : keys) {
         const Key k = wordKeyAt(half.primary, number);
         if ((k.head.posting_flags & kNoPostings) != 0) {
             out.skipped_empty_key = true;
             continue;
         }
-        for (const DocHits &d : HitList::decodedPostings(readPostings(half.primary, k.head), 0)) {
-            for (const Occurrence &o : d.occs) {
-                for (const GramInKey &in : grams) hits.push_back({d.docno, {o.position + in.offset, in.gram}});
-            }
-        }
+        postings.emplace_back(readPostings(half.primary, k.head), &grams);
+        bound += postings.back().first.size() * grams.size();
+    }
+    hits.reserve(bound);
+    for (const auto &key : postings) {
+        const std::vector<GramInKey> &grams = *key.second;
+        forEachPosting(key.first, [&](int32_t docno, int32_t position) {
+            for (const GramInKey &in : grams) hits.push_back({docno, {position + in.offset, in.gram}});
+        });
     }
 }
 
@@ -154,29 +177,67 @@ struct RunScoring {
     std::size_t min_grams = 0;  // distinct grams a document needs
 };
 
-std::size_t distinctGrams(std::span<const GramAt> occs) {
-    std::vector<uint16_t> grams;
-    for (const GramAt &o : occs) grams.push_back(o.gram);
-    std::sort(grams.begin(), grams.end());
-    return static_cast<std::size_t>(std::unique(grams.begin(), grams.end()) - grams.begin());
+// Counts the distinct grams of one document's occurrences; seen has a
+// slot per query gram, stamped with the document's number.
+std::size_t distinctGrams(std::span<const GramAt> occs, std::vector<int64_t> &seen, int32_t docno) {
+    std::size_t distinct = 0;
+    for (const GramAt &o : occs) {
+        if (seen[o.gram] == docno) continue;
+        seen[o.gram] = docno;
+        ++distinct;
+    }
+    return distinct;
+}
+
+bool before(const GramAt &a, const GramAt &b) {
+    return a.position != b.position ? a.position < b.position : a.gram < b.gram;
+}
+
+// Orders the occurrences by document, then position, then gram. They
+// arrive key by key, each key's ascending by document: a counting sort by
+// document number groups them in linear time, and only each document's
+// few occurrences are compared. A document range far wider than the
+// occurrences (numbers left far apart) is sorted by comparison instead.
+void sortHits(std::vector<DocGram> &hits) {
+    if (hits.empty()) return;
+    const auto [low, high] = std::minmax_element(hits.begin(), hits.end(),
+                                                 [](const DocGram &a, const DocGram &b) { return a.docno < b.docno; });
+    const int32_t first = low->docno;
+    const auto range = static_cast<std::size_t>(int64_t{high->docno} - first) + 1;
+    if (range > 4 * hits.size() + 1024) {
+        std::sort(hits.begin(), hits.end(), [](const DocGram &a, const DocGram &b) {
+            return a.docno != b.docno ? a.docno < b.docno : before(a.at, b.at);
+        });
+        return;
+    }
+    std::vector<uint32_t> starts(range + 1, 0);
+    for (const DocGram &h : hits) ++starts[static_cast<std::size_t>(h.docno - first) + 1];
+    for (std::size_t d = 1; d <= range; ++d) starts[d] += starts[d - 1];
+    std::vector<DocGram> sorted(hits.size());
+    for (const DocGram &h : hits) sorted[starts[static_cast<std::size_t>(h.docno - first)]++] = h;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t end = i + 1;
+        while (end < sorted.size() && sorted[end].docno == sorted[i].docno) ++end;
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const DocGram &a, const DocGram &b) { return before(a.at, b.at); });
+        i = end;
+    }
+    hits = std::move(sorted);
 }
 
 // The places of one run, document by document.
 std::vector<Place> scoreRun(const RunGrams &g, std::vector<DocGram> &hits, const RunScoring &s) {
-    const auto before = [](const DocGram &a, const DocGram &b) {
-        if (a.docno != b.docno) return a.docno < b.docno;
-        return a.at.position != b.at.position ? a.at.position < b.at.position : a.at.gram < b.at.gram;
-    };
-    std::sort(hits.begin(), hits.end(), before);
+    sortHits(hits);
     std::vector<Place> places;
     std::vector<GramAt> occs;
+    std::vector<int64_t> seen(g.spans.size(), -1);
     for (std::size_t i = 0; i < hits.size();) {
         const int32_t docno = hits[i].docno;
         occs.clear();
         for (; i < hits.size() && hits[i].docno == docno; ++i) {
             if (occs.empty() || !(occs.back() == hits[i].at)) occs.push_back(hits[i].at);
         }
-        if (distinctGrams(occs) < s.min_grams) continue;
+        if (distinctGrams(occs, seen, docno) < s.min_grams) continue;
         const std::vector<Chain> chains = bestChains(g.spans, occs, s.rules);
         for (const PickedChain &p : pickChains(g.spans, occs, chains, s.limits)) {
             const GramSpan &first = g.spans[occs[p.first].gram];

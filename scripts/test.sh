@@ -4,10 +4,10 @@
 # acceptance programs over the optimized library); then builds the engine
 # with clang under AddressSanitizer and UndefinedBehaviorSanitizer, where the
 # engine's unit tests run (failing on any report) and the fuzz targets of
-# that tree run as many at once as there are cores; last the build tests
-# under ThreadSanitizer. The engine's unit tests are compiled once, in the
-# sanitizer tree. Prints the time of each phase at the end, also when a
-# phase fails.
+# that tree run (20 seconds each) as many at once as there are cores; last
+# the build tests under ThreadSanitizer. The engine's unit tests are
+# compiled once, in the sanitizer tree. Prints the time of each phase at the
+# end, also when a phase fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -53,7 +53,9 @@ configure() {
   cmake -S . -B "$tree" "${generator[@]}" "$@"
 }
 
-phase "configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all_parts[@]}" -DNDX_ENGINE_TESTS=OFF
+# Line tables only (-g1): backtraces keep their lines, the build is quicker.
+phase "configure" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${all_parts[@]}" -DNDX_ENGINE_TESTS=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 phase "build" cmake --build build -j"$jobs"
 phase "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -67,7 +69,7 @@ phase "configure with sanitizers" configure build-sanitize -DCMAKE_C_COMPILER=cl
   -DNDX_BENCH=OFF
 phase "build with sanitizers" cmake --build build-sanitize -j"$jobs"
 phase "tests with sanitizers" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L engine
-phase "fuzzing" env NDX_FUZZ_BUILD=build-sanitize scripts/fuzz.sh
+phase "fuzzing" env NDX_FUZZ_BUILD=build-sanitize NDX_FUZZ_SECONDS=20 scripts/fuzz.sh
 
 # The build's second thread (the flush worker) under ThreadSanitizer: the
 # build tests and the threaded byte-identity cases.

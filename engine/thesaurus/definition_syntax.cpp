@@ -17,8 +17,6 @@ constexpr Punctuation kPage33Punctuation{0x7A, 0x7A, 0x4B, 0x5C, 0x63, 0x4D, 0x5
 constexpr uint8_t kAsciiDel = 0x7F;
 constexpr uint8_t kAsciiSpace = 0x20;
 constexpr uint8_t kEbcdicSpace = 0x40;
-constexpr uint8_t kShiftOut = 0x0E;
-constexpr uint8_t kShiftIn = 0x0F;
 
 // EBCDIC codes of the characters the keywords and numbers use.
 uint8_t ebcdicOf(char c) {

@@ -11,18 +11,6 @@ namespace {
 
 constexpr std::size_t kFirstBufferBytes = 256;
 
-// The length of a chunk header with a data length of 1 to 15, the
-// shortest a document difference allows: the bytes before the shared byte
-// (the header table of storage/posting_codec.h) and the shared byte.
-std::size_t shortestHeaderLength(uint32_t doc_delta) {
-    if (doc_delta == 0) return 5;
-    if (doc_delta < 0x10) return 1;
-    if (doc_delta < 0x100) return 2;
-    if (doc_delta < 0x1000) return 3;
-    if (doc_delta < 0x10000) return 4;
-    return 7;
-}
-
 }  // namespace
 
 void PostingBuilder::grow(std::size_t n) {
@@ -44,7 +32,7 @@ void PostingBuilder::openChunk(int32_t docno) {
     if (chunk_open_) closeChunk();
     docno_ = docno;
     header_at_ = used_;
-    const std::size_t header = shortestHeaderLength(static_cast<uint32_t>(docno_ - chunk_base_));
+    const std::size_t header = posting::shortestChunkHeaderLength(static_cast<uint32_t>(docno_ - chunk_base_));
     room(header);
     used_ += header;
     data_at_ = used_;

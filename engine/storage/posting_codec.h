@@ -67,6 +67,18 @@ struct ChunkHeader {
     uint32_t data_length;
 };
 
+// The length of a header whose data length is 1 to 15: the shortest that
+// a document difference allows (the bytes before the shared byte, and the
+// shared byte).
+inline std::size_t shortestChunkHeaderLength(uint32_t doc_delta) {
+    if (doc_delta == 0) return 5;
+    if (doc_delta < 0x10) return 1;
+    if (doc_delta < 0x100) return 2;
+    if (doc_delta < 0x1000) return 3;
+    if (doc_delta < 0x10000) return 4;
+    return 7;
+}
+
 // Writes the header; returns its length. The caller keeps data_length at
 // most kMaxChunkDataLength.
 std::size_t encodeChunkHeader(const ChunkHeader &header, uint8_t *out);

@@ -127,12 +127,7 @@ LeafView viewLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const Le
 LeafNode readLeaf(std::span<const uint8_t> bytes, std::size_t capacity, const LeafSource &source) {
     const LeafView view = viewLeaf(bytes, capacity, source);
     LeafNode leaf;
-    leaf.continued = view.continued;
-    leaf.continues = view.continues;
-    leaf.reserved = view.reserved;
-    leaf.first_docno = view.first_docno;
-    leaf.last_docno = view.last_docno;
-    leaf.postings = view.postings;
+    static_cast<LeafHeader &>(leaf) = view;
     leaf.pinpoints.assign(view.pinpoints.begin(), view.pinpoints.begin() + static_cast<std::ptrdiff_t>(view.pinpoint_count));
     leaf.chunks.assign(view.chunks.begin(), view.chunks.end());
     return leaf;

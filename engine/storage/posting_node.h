@@ -78,27 +78,26 @@ struct Pinpoint {
     uint32_t offset;
 };
 
-// A leaf's header fields and a view of its chunk bytes in the bytes it was
-// read from (valid while those are).
-struct LeafView {
+// The header fields of a leaf, as both forms below hold them.
+struct LeafHeader {
     bool continued = false;
     bool continues = false;
     uint32_t reserved = 0;
     int32_t first_docno = -1;
     int32_t last_docno = -1;
     uint32_t postings = 0;
+};
+
+// A leaf's header fields and a view of its chunk bytes in the bytes it was
+// read from (valid while those are).
+struct LeafView : LeafHeader {
     std::size_t pinpoint_count = 0;
     std::array<Pinpoint, kMaxPinpoints> pinpoints{};
     std::span<const uint8_t> chunks;
 };
 
-struct LeafNode {
-    bool continued = false;
-    bool continues = false;
-    uint32_t reserved = 0;
-    int32_t first_docno = -1;
-    int32_t last_docno = -1;
-    uint32_t postings = 0;
+// A leaf with bytes of its own, as an update changes it.
+struct LeafNode : LeafHeader {
     std::vector<Pinpoint> pinpoints;
     std::vector<uint8_t> chunks;
 };
